@@ -1,0 +1,17 @@
+# Writes the header with the setup's version string; touches it only when the text changes.
+set(commit "0000000")
+find_package(Git QUIET)
+if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse HEAD
+        OUTPUT_VARIABLE head RESULT_VARIABLE result ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(result EQUAL 0 AND head MATCHES "^[0-9a-f]+$")
+        string(SUBSTRING "${head}" 0 7 commit)
+    endif()
+endif()
+set(text "#pragma once\n#define GRAVELORN_SETUP_COMMIT \"${commit}\"\n")
+if(EXISTS ${OUTPUT})
+    file(READ ${OUTPUT} old)
+endif()
+if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${OUTPUT} "${text}")
+endif()

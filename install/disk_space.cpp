@@ -1,0 +1,36 @@
+#include "install/disk_space.h"
+
+#include "install/stages.h"
+#include "services/report.h"
+#include "services/state.h"
+
+#include <windows.h>
+
+std::uint64_t SpaceNeeded(bool gameAlreadyExtracted) { return (gameAlreadyExtracted ? 4 : 8) * GiB; }
+
+bool SpaceIsLow(std::uint64_t freeBytes, std::uint64_t neededBytes) {
+    return freeBytes != 0 && freeBytes < neededBytes;
+}
+
+static std::wstring WholeGiB(std::uint64_t bytes) { return std::to_wstring(bytes / GiB); }
+
+std::wstring LowSpaceLogLine(std::uint64_t freeBytes, std::uint64_t neededBytes) {
+    return L"Only " + WholeGiB(freeBytes) + L" GB free on this drive; about " + WholeGiB(neededBytes) +
+           L" GB is needed. Trying anyway.";
+}
+
+std::wstring LowSpaceQuestion(std::uint64_t freeBytes, std::uint64_t neededBytes) {
+    return L"The drive has " + WholeGiB(freeBytes) + L" GB free; about " + WholeGiB(neededBytes) +
+           L" GB is needed. Continue anyway?";
+}
+
+void CheckDiskSpace(const Job& job) {
+    ULARGE_INTEGER available{};
+    GetDiskFreeSpaceExW(job.installFolder.c_str(), &available, nullptr, nullptr);
+    std::uint64_t needed = SpaceNeeded(job.gameAlreadyExtracted);
+    if (!SpaceIsLow(available.QuadPart, needed)) return;
+    if (ConsoleMode)
+        Log(LowSpaceLogLine(available.QuadPart, needed));
+    else if (!AskYesNo(LowSpaceQuestion(available.QuadPart, needed)))
+        throw Failed(L"Not enough disk space.");
+}

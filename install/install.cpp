@@ -1,0 +1,79 @@
+#include "install/stages.h"
+
+#include "services/report.h"
+#include "services/state.h"
+#include "services/text.h"
+
+#include <objbase.h>
+
+#include <exception>
+
+bool InstallSucceeded = false;
+fs::path LauncherPath;
+
+void CheckCancelled() {
+    if (CancelRequested) throw Failed(L"Cancelled.");
+}
+
+std::wstring UnexpectedErrorMessage(const char* what) { return L"Unexpected error: " + FromUtf8(what); }
+
+static void CreateInstallFolder(const Job& job) {
+    std::error_code ignored;
+    fs::create_directories(job.installFolder, ignored);
+    std::error_code error;
+    if (!fs::is_directory(job.installFolder, error)) throw Failed(L"Couldn't create " + job.choices.installFolder);
+}
+
+static void CheckSource(const Job& job) {
+    if (job.gameAlreadyExtracted) return;
+    if (job.choices.source.empty() || !Exists(job.choices.source))
+        throw Failed(L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
+}
+
+static void SetSlice(double base, double span) {
+    ProgressBase = base;
+    ProgressSpan = span;
+}
+
+static void RunStages(Job& job) {
+    CreateInstallFolder(job);
+    OpenLog((job.installFolder / LogFileName).wstring());
+    Log(L"Gravelorn Ashvane Setup, installing to " + job.choices.installFolder);
+    job.checkoutFolder = job.installFolder / CheckoutFolderName;
+    job.toolsFolder = job.installFolder / ToolsFolderName;
+    job.gameAlreadyExtracted = Exists(ExtractedGameMarker(job.checkoutFolder));
+    CheckSource(job);
+    CheckDiskSpace(job);
+    SetSlice(0.0, 0.15);
+    PrepareTools(job);
+    SetSlice(0.15, 0.05);
+    PrepareSource(job);
+    SetSlice(0.2, 0.8);
+    RunBuild(job);
+    FinishBuild(job);
+    if (job.choices.freeUpSpace) FreeUpSpace(job);
+    DeleteDiscImage(job);
+}
+
+void Install(Choices choices) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Job job;
+    job.installFolder = choices.installFolder;
+    job.choices = std::move(choices);
+    bool success = false;
+    std::wstring message;
+    try {
+        RunStages(job);
+        success = true;
+        message = job.completionMessage;
+    } catch (const Failed& failure) {
+        message = failure.message;
+    } catch (const std::exception& error) {
+        message = UnexpectedErrorMessage(error.what());
+    }
+    Log(message);
+    CloseLog();
+    CoUninitialize();
+    InstallSucceeded = success;
+    PostDone(success, message);
+}

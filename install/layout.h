@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+// "1.0.3 (" + the seven-digit commit the setup was built from + ")": exactly 15 bytes.
+extern const char SetupVersion[];
+// The part before the first space: the setup's version number.
+std::string SetupVersionNumber();
+
+inline constexpr wchar_t CheckoutFolderName[] = L"gravelorn-ashvane";
+inline constexpr wchar_t ToolsFolderName[] = L"tools";
+inline constexpr wchar_t LogFileName[] = L"setup.log";
+inline constexpr wchar_t LauncherFileName[] = L"GravelornLauncher.exe";
+inline constexpr wchar_t GameFileName[] = L"GravelornAshvane.exe";
+inline constexpr wchar_t MarkerFileName[] = L"built-by-setup.txt";
+
+fs::path GameExePath(const fs::path& installFolder);
+fs::path MarkerPath(const fs::path& checkoutFolder);
+fs::path LauncherPathIn(const fs::path& checkoutFolder);
+// game\extracted\default.xex under the checkout: the build has extracted the disc.
+fs::path ExtractedGameMarker(const fs::path& checkoutFolder);
+
+// Any kind of file system object; a failed status query counts as absent.
+bool Exists(const fs::path& path);
+
+void WriteMarker(const fs::path& checkoutFolder);
+void DeleteMarker(const fs::path& checkoutFolder);
+// The marker's first line, read as text: up to the first line feed, a CR before it dropped.
+std::string MarkerFirstLine(const std::string& content);
+// Built and up to date at this setup's version (console mode's short cut).
+bool IsAlreadyBuilt(const fs::path& installFolder);

@@ -1,0 +1,7 @@
+#pragma once
+#include "install/tools.h"
+
+// A copy that an earlier run unpacked under toolsFolder\<name>, or an empty path.
+fs::path FindUnpackedTool(const fs::path& toolsFolder, const ToolEntry& tool);
+// Downloads and unpacks the tool's current release; returns the executable's path.
+fs::path DownloadTool(const fs::path& toolsFolder, const ToolEntry& tool);

@@ -1,0 +1,24 @@
+#pragma once
+// Workarounds for the mingw-w64 headers and for Wine, each with its reason.
+#include <windows.h>
+
+// mingw-w64's dwmapi.h predates these attribute numbers.
+#ifndef DWMWA_USE_IMMERSIVE_DARK_MODE
+#define DWMWA_USE_IMMERSIVE_DARK_MODE 20
+#endif
+#ifndef DWMWA_BORDER_COLOR
+#define DWMWA_BORDER_COLOR 34
+#endif
+#ifndef DWMWA_CAPTION_COLOR
+#define DWMWA_CAPTION_COLOR 35
+#endif
+#ifndef DWMWA_TEXT_COLOR
+#define DWMWA_TEXT_COLOR 36
+#endif
+// The pre-20H1 number of the immersive dark mode attribute.
+inline constexpr DWORD DwmaUseImmersiveDarkModeOld = 19;
+
+// Older mingw-w64 headers lack the full-content flag of PrintWindow.
+#ifndef PW_RENDERFULLCONTENT
+#define PW_RENDERFULLCONTENT 0x00000002
+#endif

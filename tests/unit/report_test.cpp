@@ -1,0 +1,125 @@
+#include "services/report.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+// Captures what console mode prints, through a real pipe as a parent program would read it.
+class ConsoleCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+        ASSERT_TRUE(CreatePipe(&reader_, &writer_, &attributes, 1 << 20));
+        ConsoleMode = true;
+        ConsoleOut = writer_;
+        CurrentStatus.clear();
+        LastProgress = -1.0;
+        ProgressBase = ProgressSpan = 0.0;
+    }
+    void TearDown() override {
+        ConsoleOut = INVALID_HANDLE_VALUE;
+        ConsoleMode = false;
+        CloseHandle(writer_);
+        CloseHandle(reader_);
+    }
+    std::string Printed() {
+        std::string bytes;
+        DWORD available = 0;
+        while (PeekNamedPipe(reader_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            ReadFile(reader_, chunk.data(), available, &got, nullptr);
+            bytes.append(chunk.data(), got);
+        }
+        return bytes;
+    }
+    HANDLE reader_ = nullptr;
+    HANDLE writer_ = nullptr;
+};
+
+TEST_F(ConsoleCapture, ProgressPrintsOnlyWhenItMovesEnough) {
+    ProgressSpan = 0.15;
+    LastProgress = 0.0;
+    CurrentStatus = L"Checking the tools";
+    ReportProgress(0.5);
+    ReportProgress(0.52);
+    ReportProgress(0.54);
+    EXPECT_EQ(Printed(), "progress 0.075 Checking the tools\nprogress 0.081 Checking the tools\n");
+}
+
+TEST_F(ConsoleCapture, StatusChangeKeepsTheHighestFigure) {
+    ProgressBase = 0.2;
+    ProgressSpan = 0.8;
+    LastProgress = 0.990;
+    PostToUi(MsgStatus, L"Linking", 0);
+    EXPECT_EQ(Printed(), "progress 0.990 Linking\n");
+    EXPECT_EQ(CurrentStatus, L"Linking");
+}
+
+TEST_F(ConsoleCapture, FractionsOutsideTheRangeAreClamped) {
+    ProgressBase = 0.2;
+    ProgressSpan = 0.5;
+    ReportProgress(1.7);
+    EXPECT_EQ(Printed(), "progress 0.700 \n");
+    ReportProgress(-0.3);
+    EXPECT_EQ(Printed(), "progress 0.700 \n");
+}
+
+TEST_F(ConsoleCapture, StatusBeforeAnyStageShowsZero) {
+    PostToUi(MsgStatus, L"Starting", 0);
+    EXPECT_EQ(Printed(), "progress 0.000 Starting\n");
+}
+
+TEST_F(ConsoleCapture, StepProgressMapsIntoTheSliceAndSkipsUnmeasured) {
+    ProgressBase = 0.2;
+    ProgressSpan = 0.8;
+    CurrentStatus = L"Building";
+    ReportStepProgress(-1);
+    ReportStepProgress(50);
+    EXPECT_EQ(Printed(), "progress 0.600 Building\n");
+}
+
+TEST_F(ConsoleCapture, StageLogsAndSetsTheStatus) {
+    Stage(L"Checking the tools");
+    EXPECT_EQ(Printed(), "== Checking the tools\nprogress 0.000 Checking the tools\n");
+}
+
+TEST_F(ConsoleCapture, LogWritesUtf8ToConsoleAndCrLfToTheFile) {
+    TempFolder folder;
+    OpenLog((folder / L"setup.log").wstring());
+    Log(L"\u00e9");
+    Log(L"Done.\n\nFreed 0 MB");
+    CloseLog();
+    Log(L"after the job");
+    EXPECT_EQ(Printed(), "\xC3\xA9\nDone.\n\nFreed 0 MB\nafter the job\n");
+    EXPECT_EQ(ReadBytes(folder / L"setup.log"), "\xC3\xA9\r\nDone.\r\n\r\nFreed 0 MB\r\n");
+}
+
+TEST_F(ConsoleCapture, LogAppendsToAnExistingFile) {
+    TempFolder folder;
+    WriteBytes(folder / L"setup.log", "old\r\n");
+    OpenLog((folder / L"setup.log").wstring());
+    Log(L"new");
+    CloseLog();
+    EXPECT_EQ(ReadBytes(folder / L"setup.log"), "old\r\nnew\r\n");
+}
+
+TEST(ConsoleWrite, WithoutAConsoleNothingHappens) {
+    ConsoleOut = nullptr;
+    ConsoleWrite(L"dropped");
+    ConsoleOut = INVALID_HANDLE_VALUE;
+    ConsoleWrite(L"dropped");
+}
+
+TEST(Utf8, Conversions) {
+    EXPECT_EQ(ToUtf8(L""), "");
+    EXPECT_EQ(ToUtf8(L"\u00e9\u6f22"), "\xC3\xA9\xE6\xBC\xA2");
+    EXPECT_EQ(ToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(FromUtf8(""), L"");
+    EXPECT_EQ(FromUtf8("\xC3\xA9"), L"\u00e9");
+    if (GetACP() == 1252) {
+        EXPECT_EQ(FromUtf8("A\xE9"), L"A\u00e9");
+    }
+    EXPECT_EQ(FromUtf8("A\xE9").size(), 2u);
+}
