@@ -11,7 +11,8 @@ static std::vector<std::wstring> Arguments() {
     UniqueLocal argv(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::wstring> args;
     auto* words = static_cast<wchar_t**>(argv.get());
-    for (int i = 1; words && i < count; ++i) args.emplace_back(words[i]);
+    for (int i = 1; words && i < count; ++i)
+        args.emplace_back(words[i]);
     return args;
 }
 

@@ -24,7 +24,8 @@ std::wstring QuoteArgument(const std::wstring& argument) {
 
 std::wstring PlayCommandLine(const std::wstring& gameExe, const std::vector<std::wstring>& gameArguments) {
     std::wstring commandLine = L"\"" + gameExe + L"\"";
-    for (const std::wstring& argument : gameArguments) commandLine += L" " + QuoteArgument(argument);
+    for (const std::wstring& argument : gameArguments)
+        commandLine += L" " + QuoteArgument(argument);
     return commandLine;
 }
 

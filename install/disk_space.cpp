@@ -6,13 +6,17 @@
 
 #include <windows.h>
 
-std::uint64_t SpaceNeeded(bool gameAlreadyExtracted) { return (gameAlreadyExtracted ? 4 : 8) * GiB; }
+std::uint64_t SpaceNeeded(bool gameAlreadyExtracted) {
+    return (gameAlreadyExtracted ? 4 : 8) * GiB;
+}
 
 bool SpaceIsLow(std::uint64_t freeBytes, std::uint64_t neededBytes) {
     return freeBytes != 0 && freeBytes < neededBytes;
 }
 
-static std::wstring WholeGiB(std::uint64_t bytes) { return std::to_wstring(bytes / GiB); }
+static std::wstring WholeGiB(std::uint64_t bytes) {
+    return std::to_wstring(bytes / GiB);
+}
 
 std::wstring LowSpaceLogLine(std::uint64_t freeBytes, std::uint64_t neededBytes) {
     return L"Only " + WholeGiB(freeBytes) + L" GB free on this drive; about " + WholeGiB(neededBytes) +

@@ -15,13 +15,16 @@ void CheckCancelled() {
     if (CancelRequested) throw Failed(L"Cancelled.");
 }
 
-std::wstring UnexpectedErrorMessage(const char* what) { return L"Unexpected error: " + FromUtf8(what); }
+std::wstring UnexpectedErrorMessage(const char* what) {
+    return L"Unexpected error: " + FromUtf8(what);
+}
 
 static void CreateInstallFolder(const Job& job) {
     std::error_code ignored;
     fs::create_directories(job.installFolder, ignored);
     std::error_code error;
-    if (!fs::is_directory(job.installFolder, error)) throw Failed(L"Couldn't create " + job.choices.installFolder);
+    if (!fs::is_directory(job.installFolder, error))
+        throw Failed(L"Couldn't create " + job.choices.installFolder);
 }
 
 static void CheckSource(const Job& job) {

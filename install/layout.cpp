@@ -17,7 +17,9 @@ fs::path GameExePath(const fs::path& installFolder) {
     return installFolder / CheckoutFolderName / L"build" / L"runtime" / GameFileName;
 }
 
-fs::path MarkerPath(const fs::path& checkoutFolder) { return checkoutFolder / L"build" / MarkerFileName; }
+fs::path MarkerPath(const fs::path& checkoutFolder) {
+    return checkoutFolder / L"build" / MarkerFileName;
+}
 
 fs::path LauncherPathIn(const fs::path& checkoutFolder) {
     return checkoutFolder / L"build" / L"runtime" / LauncherFileName;
@@ -55,4 +57,9 @@ bool IsAlreadyBuilt(const fs::path& installFolder) {
     if (!marker) return false;
     std::string content{std::istreambuf_iterator<char>(marker), std::istreambuf_iterator<char>()};
     return MarkerFirstLine(content) == SetupVersion;
+}
+
+bool UnpackedBySetup(const fs::path& toolFolder) {
+    std::error_code error;
+    return fs::is_regular_file(toolFolder / ToolUnpackedMarkName, error);
 }

@@ -1,6 +1,8 @@
 #include "install/tool_download.h"
 
-fs::path FindUnpackedTool(const fs::path&, const ToolEntry&) { return {}; }
+fs::path FindUnpackedTool(const fs::path&, const ToolEntry&) {
+    return {};
+}
 
 fs::path DownloadTool(const fs::path&, const ToolEntry& tool) {
     throw Failed(tool.name + L" isn't installed, and this version of Setup can't download it. Install " +

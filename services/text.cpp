@@ -19,7 +19,8 @@ static std::wstring Convert(UINT codePage, std::string_view bytes, int size) {
 
 std::wstring FromUtf8(std::string_view bytes) {
     if (bytes.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
+    int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0);
     if (size > 0) return Convert(CP_UTF8, bytes, size);
     size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
     return size > 0 ? Convert(CP_ACP, bytes, size) : std::wstring{};

@@ -6,7 +6,7 @@
 
 // Move-only owner of one platform handle; the traits say what "empty" is and how to close.
 template <class Traits> class Unique {
-public:
+  public:
     using Type = typename Traits::Type;
     explicit Unique(Type h = Traits::Empty()) noexcept : h_(h) {}
     Unique(Unique&& o) noexcept : h_(std::exchange(o.h_, Traits::Empty())) {}
@@ -26,7 +26,7 @@ public:
     }
     Type release() noexcept { return std::exchange(h_, Traits::Empty()); }
 
-private:
+  private:
     Type h_;
 };
 
@@ -54,7 +54,7 @@ using UniqueLocal = Unique<LocalMemoryTraits>;
 
 // Pairs CoInitializeEx with CoUninitialize in one scope.
 class ComApartment {
-public:
+  public:
     ComApartment() noexcept { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     ~ComApartment() { CoUninitialize(); }
     ComApartment(const ComApartment&) = delete;

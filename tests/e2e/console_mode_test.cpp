@@ -13,7 +13,8 @@ static void MakeBuiltInstall(const fs::path& folder, const std::string& marker) 
 
 static std::vector<fs::path> Contents(const fs::path& folder) {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) entries.push_back(entry.path());
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -66,7 +67,8 @@ TEST(ConsoleMode, NeverBuiltWithoutGameFailsWithTheSourceMessage) {
     RunResult second = RunSetup({L"--prepare", L"--game=", L"--out", install.wstring()});
     EXPECT_EQ(second.output, first.output);
     EXPECT_EQ(second.exitCode, 1u);
-    EXPECT_EQ(ReadBytes(install / L"setup.log"), header + "\r\n" + message + "\r\n" + header + "\r\n" + message + "\r\n");
+    EXPECT_EQ(ReadBytes(install / L"setup.log"),
+              header + "\r\n" + message + "\r\n" + header + "\r\n" + message + "\r\n");
 }
 
 TEST(ConsoleMode, AnInstallFolderThatIsAFileCannotBeCreated) {

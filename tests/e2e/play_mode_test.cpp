@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 class PlayMode : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(GameExePath(folder.path()).parent_path());
         fs::copy_file(FixtureExe(L"fixture_game"), GameExePath(folder.path()));
@@ -21,17 +21,20 @@ protected:
 };
 
 TEST_F(PlayMode, ArgumentsReachTheGameUnchanged) {
-    std::vector<std::wstring> arguments = {L"",          L"two words", L"say \"hi\"", L"C:\\dir\\",
-                                           L"end\\\\",   L"a\\\"b",    L"--prepare", L"\u00e9"};
+    std::vector<std::wstring> arguments = {L"",        L"two words", L"say \"hi\"", L"C:\\dir\\",
+                                           L"end\\\\", L"a\\\"b",    L"--prepare",  L"\u00e9"};
     std::vector<std::wstring> args = {L"--play", folder.path().wstring()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     RunResult run = RunSetup(args, {{L"GRAVELORN_TEST_ARGS_FILE", record.wstring()}});
     EXPECT_EQ(run.exitCode, 0u);
     std::vector<std::string> expected;
-    for (const auto& a : arguments) expected.push_back(ToUtf8(a));
+    for (const auto& a : arguments)
+        expected.push_back(ToUtf8(a));
     EXPECT_EQ(RecordedArguments(), expected);
     std::string log = ReadBytes(record);
-    EXPECT_NE(log.find("cwd " + ToUtf8(GameExePath(folder.path()).parent_path().wstring())), std::string::npos) << log;
+    EXPECT_NE(log.find("cwd " + ToUtf8(GameExePath(folder.path()).parent_path().wstring())),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(PlayMode, TheGamesExitCodeIsPassedOn) {

@@ -14,9 +14,15 @@ static fs::path WinePath(const char* unixPath) {
     return fs::path(path);
 }
 
-fs::path BuildDir() { return WinePath(GRAVELORN_BUILD_DIR); }
-fs::path SetupExe() { return BuildDir() / L"GravelornSetup.exe"; }
-fs::path FixtureExe(const std::wstring& name) { return BuildDir() / L"tests" / (name + L".exe"); }
+fs::path BuildDir() {
+    return WinePath(GRAVELORN_BUILD_DIR);
+}
+fs::path SetupExe() {
+    return BuildDir() / L"GravelornSetup.exe";
+}
+fs::path FixtureExe(const std::wstring& name) {
+    return BuildDir() / L"tests" / (name + L".exe");
+}
 
 TempFolder::TempFolder(const std::wstring& name) {
     static std::atomic<int> counter{0};
@@ -51,7 +57,8 @@ static std::wstring ChildEnvironment(const std::map<std::wstring, std::wstring>&
             variables[name] = value;
     }
     std::wstring result;
-    for (const auto& [name, value] : variables) result += name + L"=" + value + L'\0';
+    for (const auto& [name, value] : variables)
+        result += name + L"=" + value + L'\0';
     result += L'\0';
     return result;
 }
@@ -73,23 +80,26 @@ RunResult RunProgram(const std::wstring& commandLine, const std::map<std::wstrin
     std::wstring line = commandLine;
     std::wstring block = ChildEnvironment(environment);
     PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                  block.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
-                                  &process);
+    BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
     writer.reset();
     if (!started) return result;
     UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
+    while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
     WaitForSingleObject(processHandle.get(), INFINITE);
     GetExitCodeProcess(processHandle.get(), &result.exitCode);
     return result;
 }
 
-RunResult RunSetup(const std::vector<std::wstring>& args, const std::map<std::wstring, std::wstring>& environment) {
+RunResult RunSetup(const std::vector<std::wstring>& args,
+                   const std::map<std::wstring, std::wstring>& environment) {
     std::wstring commandLine = QuoteArgument(SetupExe().wstring());
-    for (const std::wstring& arg : args) commandLine += L" " + QuoteArgument(arg);
+    for (const std::wstring& arg : args)
+        commandLine += L" " + QuoteArgument(arg);
     return RunProgram(commandLine, environment);
 }
 

@@ -15,13 +15,13 @@ fs::path FixtureExe(const std::wstring& name);
 
 // A fresh folder under the build tree, removed again by the destructor.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::wstring& name = L"t");
     ~TempFolder();
     const fs::path& path() const { return path_; }
     fs::path operator/(const fs::path& child) const { return path_ / child; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -33,9 +33,11 @@ struct RunResult {
 // Starts a program with its standard output and error on one pipe, as a parent program does,
 // and reads everything it writes until it ends. Variables in `environment` are added (or, with
 // an empty value, removed) for the child only.
-RunResult RunProgram(const std::wstring& commandLine, const std::map<std::wstring, std::wstring>& environment = {},
+RunResult RunProgram(const std::wstring& commandLine,
+                     const std::map<std::wstring, std::wstring>& environment = {},
                      const std::wstring& workingFolder = {});
-RunResult RunSetup(const std::vector<std::wstring>& args, const std::map<std::wstring, std::wstring>& environment = {});
+RunResult RunSetup(const std::vector<std::wstring>& args,
+                   const std::map<std::wstring, std::wstring>& environment = {});
 
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);

@@ -12,11 +12,13 @@ TEST(DiskSpace, LowSpaceRule) {
     const Case cases[] = {
         {8 * GiB, false, false, nullptr},
         {8 * GiB - 1, false, true, L"Only 7 GB free on this drive; about 8 GB is needed. Trying anyway."},
-        {std::uint64_t(7.9 * GiB), false, true, L"Only 7 GB free on this drive; about 8 GB is needed. Trying anyway."},
+        {std::uint64_t(7.9 * GiB), false, true,
+         L"Only 7 GB free on this drive; about 8 GB is needed. Trying anyway."},
         {GiB / 2, false, true, L"Only 0 GB free on this drive; about 8 GB is needed. Trying anyway."},
         {0, false, false, nullptr},
         {5 * GiB, true, false, nullptr},
-        {std::uint64_t(3.5 * GiB), true, true, L"Only 3 GB free on this drive; about 4 GB is needed. Trying anyway."},
+        {std::uint64_t(3.5 * GiB), true, true,
+         L"Only 3 GB free on this drive; about 4 GB is needed. Trying anyway."},
         {4 * GiB, true, false, nullptr},
         {~0ull, false, false, nullptr},
     };

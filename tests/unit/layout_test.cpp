@@ -8,26 +8,29 @@ TEST(Layout, VersionIsFifteenBytesWithTheCommit) {
     ASSERT_EQ(version.size(), 15u);
     EXPECT_EQ(version.substr(0, 7), "1.0.3 (");
     EXPECT_EQ(version.back(), ')');
-    for (char c : version.substr(7, 7)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << version;
+    for (char c : version.substr(7, 7))
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << version;
     EXPECT_EQ(SetupVersionNumber(), "1.0.3");
 }
 
 TEST(Layout, PathFunctionsOnlyCompose) {
-    EXPECT_EQ(GameExePath(L"C:\\G").wstring(), L"C:\\G\\gravelorn-ashvane\\build\\runtime\\GravelornAshvane.exe");
+    EXPECT_EQ(GameExePath(L"C:\\G").wstring(),
+              L"C:\\G\\gravelorn-ashvane\\build\\runtime\\GravelornAshvane.exe");
     EXPECT_EQ(MarkerPath(L"C:\\G\\gravelorn-ashvane").wstring(),
               L"C:\\G\\gravelorn-ashvane\\build\\built-by-setup.txt");
 }
 
 TEST(Layout, MarkerFirstLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"abc\r\n", "abc"}, {"abc\n", "abc"},           {"abc", "abc"},   {"abc \r\n", "abc "},
+        {"abc\r\n", "abc"}, {"abc\n", "abc"},           {"abc", "abc"},     {"abc \r\n", "abc "},
         {"", ""},           {"abc\r\nmore\r\n", "abc"}, {"abc\r", "abc\r"}, {"\r\n", ""},
     };
-    for (const auto& [content, line] : cases) EXPECT_EQ(MarkerFirstLine(content), line) << content;
+    for (const auto& [content, line] : cases)
+        EXPECT_EQ(MarkerFirstLine(content), line) << content;
 }
 
 class AlreadyBuilt : public ::testing::Test {
-protected:
+  protected:
     void Build(const std::string& marker, bool game = true) {
         fs::path checkout = folder / L"gravelorn-ashvane";
         WriteBytes(checkout / L"game" / L"extracted" / L"default.xex", "xex");
@@ -47,9 +50,12 @@ TEST_F(AlreadyBuilt, TheWrittenMarkerCounts) {
 TEST_F(AlreadyBuilt, MarkerVariants) {
     const std::string version = SetupVersion;
     const std::pair<std::string, bool> cases[] = {
-        {version + "\r\n", true},         {version, true},
-        {version + "\nnext line\n", true}, {version + " \r\n", false},
-        {"", false},                      {"1.0.2" + version.substr(5), false},
+        {version + "\r\n", true},
+        {version, true},
+        {version + "\nnext line\n", true},
+        {version + " \r\n", false},
+        {"", false},
+        {"1.0.2" + version.substr(5), false},
         {version.substr(0, 13) + "x)", false},
     };
     for (const auto& [marker, built] : cases) {

@@ -26,12 +26,16 @@ TEST(Options, ModeRuleTable) {
         {{L"--game", L"b.iso", L"--game=c d.iso", L"--prepare"}, Mode::Console, L"", L"c d.iso"},
         {{L"--out", L"a", L"--prepare", L"--out", L"b"}, Mode::Console, L"b", L""},
         {{L"--PREPARE", L"--out", L"a"}, Mode::Window, L"", L""},
-        {{L"stray", L"--prepare", L"--out", L"D:\\Games", L"--game", L"--out"}, Mode::Console, L"D:\\Games", L"--out"},
+        {{L"stray", L"--prepare", L"--out", L"D:\\Games", L"--game", L"--out"},
+         Mode::Console,
+         L"D:\\Games",
+         L"--out"},
     };
     for (const ModeCase& c : cases) {
         Options options = ParseOptions(c.args);
         std::wstring shown;
-        for (const auto& a : c.args) shown += L"[" + a + L"]";
+        for (const auto& a : c.args)
+            shown += L"[" + a + L"]";
         EXPECT_EQ(options.mode, c.mode) << std::string(shown.begin(), shown.end());
         EXPECT_EQ(options.installFolder, c.installFolder) << std::string(shown.begin(), shown.end());
         EXPECT_EQ(options.game, c.game) << std::string(shown.begin(), shown.end());
@@ -39,7 +43,8 @@ TEST(Options, ModeRuleTable) {
 }
 
 TEST(Options, WindowScansTakeTheNextArgumentWithoutConsumingIt) {
-    std::vector<std::wstring> args = {L"--update", L"--snapshot", L"a.png", L"--update", L"D:\\G", L"--snapshot"};
+    std::vector<std::wstring> args = {L"--update", L"--snapshot", L"a.png",
+                                      L"--update", L"D:\\G",      L"--snapshot"};
     EXPECT_EQ(LastOptionValue(args, L"--update"), L"D:\\G");
     EXPECT_EQ(FirstOptionValue(args, L"--update"), L"--snapshot");
     EXPECT_EQ(FirstOptionValue(args, L"--snapshot"), L"a.png");

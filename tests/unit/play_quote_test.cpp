@@ -22,7 +22,8 @@ TEST(PlayQuoting, ExactQuotingRule) {
         {L"end\\\\", L"\"end\\\\\\\\\""},
         {L"mid\\dle", L"\"mid\\dle\""},
     };
-    for (const auto& [argument, quoted] : cases) EXPECT_EQ(QuoteArgument(argument), quoted);
+    for (const auto& [argument, quoted] : cases)
+        EXPECT_EQ(QuoteArgument(argument), quoted);
 }
 
 TEST(PlayQuoting, PlatformSplittingGivesEveryArgumentBack) {
@@ -33,5 +34,6 @@ TEST(PlayQuoting, PlatformSplittingGivesEveryArgumentBack) {
     std::vector<std::wstring> split = SplitByPlatform(commandLine);
     ASSERT_EQ(split.size(), arguments.size() + 1);
     EXPECT_EQ(split[0], L"C:\\Games\\g r\\GravelornAshvane.exe");
-    for (size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(split[i + 1], arguments[i]) << i;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(split[i + 1], arguments[i]) << i;
 }

@@ -7,7 +7,7 @@
 
 // Captures what console mode prints, through a real pipe as a parent program would read it.
 class ConsoleCapture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
         ASSERT_TRUE(CreatePipe(&reader_, &writer_, &attributes, 1 << 20));

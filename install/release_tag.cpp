@@ -1,0 +1,5 @@
+#include "install/release_tag.h"
+
+std::wstring LatestReleaseTag() {
+    return {};
+}
