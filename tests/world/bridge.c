@@ -29,43 +29,41 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+extern char** environ;
 
 struct Tool {
-    const char *name; /* bridge file name without ".exe", lower case */
-    const char *target;
+    const char* name; /* bridge file name without ".exe", lower case */
+    const char* target;
 };
 
 static const struct Tool Tools[] = {
-    {"git", "/usr/bin/git"},       {"python", "/usr/bin/python3"}, {"python3", "/usr/bin/python3"},
-    {"tar", "/usr/bin/bsdtar"},    {"cmake", "/usr/bin/cmake"},    {"ninja", "/usr/bin/ninja"},
-    {"clang++", "/usr/bin/g++"},   {"clang", "/usr/bin/gcc"},
+    {"git", "/usr/bin/git"},     {"python", "/usr/bin/python3"}, {"python3", "/usr/bin/python3"},
+    {"tar", "/usr/bin/bsdtar"},  {"cmake", "/usr/bin/cmake"},    {"ninja", "/usr/bin/ninja"},
+    {"clang++", "/usr/bin/g++"}, {"clang", "/usr/bin/gcc"},
 };
 
 /* WCHAR is 16-bit here while the C library's wide functions take 32-bit
  * wchar_t, so the few needed string helpers are our own. */
-static size_t WStrLen(const WCHAR *s)
-{
+static size_t WStrLen(const WCHAR* s) {
     size_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
-static const WCHAR *WStrChr(const WCHAR *s, WCHAR c)
-{
+static const WCHAR* WStrChr(const WCHAR* s, WCHAR c) {
     for (; *s; ++s)
         if (*s == c) return s;
     return NULL;
 }
 
-static int WStrEq(const WCHAR *a, const WCHAR *b)
-{
-    while (*a && *a == *b) ++a, ++b;
+static int WStrEq(const WCHAR* a, const WCHAR* b) {
+    while (*a && *a == *b)
+        ++a, ++b;
     return *a == *b;
 }
 
-static void Die(const char *message)
-{
+static void Die(const char* message) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written;
     if (err && err != INVALID_HANDLE_VALUE) {
@@ -76,28 +74,27 @@ static void Die(const char *message)
     ExitProcess(127);
 }
 
-static char *Utf8(const WCHAR *text)
-{
+static char* Utf8(const WCHAR* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
-    char *out = malloc(size > 0 ? size : 1);
+    char* out = malloc(size > 0 ? size : 1);
     if (!out) Die("out of memory");
-    if (size <= 0) out[0] = 0;
-    else WideCharToMultiByte(CP_UTF8, 0, text, -1, out, size, NULL, NULL);
+    if (size <= 0)
+        out[0] = 0;
+    else
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out, size, NULL, NULL);
     return out;
 }
 
-static char *Concat(const char *a, const char *b)
-{
+static char* Concat(const char* a, const char* b) {
     size_t la = strlen(a), lb = strlen(b);
-    char *out = malloc(la + lb + 1);
+    char* out = malloc(la + lb + 1);
     if (!out) Die("out of memory");
     memcpy(out, a, la);
     memcpy(out + la, b, lb + 1);
     return out;
 }
 
-static int IsDriveAbsolute(const WCHAR *s)
-{
+static int IsDriveAbsolute(const WCHAR* s) {
     return ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':' &&
            (s[2] == '\\' || s[2] == '/');
 }
@@ -105,19 +102,18 @@ static int IsDriveAbsolute(const WCHAR *s)
 /* Wine answers with paths through dosdevices/ for some folders and drive_c/
  * for others; resolve links so that the same folder always reads the same.
  * The missing tail of a path that doesn't exist yet is kept as written. */
-static char *Canonical(char *path)
-{
-    char *resolved = realpath(path, NULL);
+static char* Canonical(char* path) {
+    char* resolved = realpath(path, NULL);
     if (resolved) {
         free(path);
         return resolved;
     }
-    char *slash = strrchr(path, '/');
+    char* slash = strrchr(path, '/');
     if (!slash || slash == path) return path;
     *slash = 0;
-    char *parent = Canonical(Concat(path, ""));
+    char* parent = Canonical(Concat(path, ""));
     *slash = '/';
-    char *joined = Concat(parent, slash);
+    char* joined = Concat(parent, slash);
     free(parent);
     free(path);
     return joined;
@@ -125,23 +121,22 @@ static char *Canonical(char *path)
 
 /* Unix path for an absolute Windows path.  Wine only maps paths whose parent
  * exists, so for deeper missing paths map the drive root and append the rest. */
-static char *UnixPath(const WCHAR *path)
-{
-    char *mapped = wine_get_unix_file_name(path);
+static char* UnixPath(const WCHAR* path) {
+    char* mapped = wine_get_unix_file_name(path);
     if (mapped) {
-        char *copy = Concat(mapped, "");
+        char* copy = Concat(mapped, "");
         HeapFree(GetProcessHeap(), 0, mapped);
         return Canonical(copy);
     }
     WCHAR root[4] = {path[0], ':', '\\', 0};
-    char *base = wine_get_unix_file_name(root);
+    char* base = wine_get_unix_file_name(root);
     if (!base) return NULL;
-    char *rest = Utf8(path + 3);
-    for (char *c = rest; *c; ++c)
+    char* rest = Utf8(path + 3);
+    for (char* c = rest; *c; ++c)
         if (*c == '\\') *c = '/';
     size_t lb = strlen(base);
-    char *joined = Concat(base, (lb && base[lb - 1] == '/') ? "" : "/");
-    char *full = Concat(joined, rest);
+    char* joined = Concat(base, (lb && base[lb - 1] == '/') ? "" : "/");
+    char* full = Concat(joined, rest);
     HeapFree(GetProcessHeap(), 0, base);
     free(joined);
     free(rest);
@@ -150,47 +145,45 @@ static char *UnixPath(const WCHAR *path)
 
 /* A relative Windows path such as tools\build.py: backslashes and nothing
  * that suggests code or prose (Python's -c text has backslash escapes too). */
-static int IsRelativeWindowsPath(const WCHAR *s)
-{
+static int IsRelativeWindowsPath(const WCHAR* s) {
     if (!WStrChr(s, '\\') || s[0] == '-' || (s[0] == '\\' && s[1] == '\\')) return 0;
-    for (const WCHAR *c = s; *c; ++c)
+    for (const WCHAR* c = s; *c; ++c)
         if (*c == ' ' || *c == '\t' || *c == '"' || *c == '\'' || *c == '(' || *c == ')' || *c == ';' ||
             *c == '\n' || *c == '\r' || *c == '=' || *c == '%' || *c == '{' || *c == '$')
             return 0;
     return 1;
 }
 
-static char *TranslateArgument(const WCHAR *arg)
-{
+static char* TranslateArgument(const WCHAR* arg) {
     if (IsDriveAbsolute(arg)) {
-        char *mapped = UnixPath(arg);
+        char* mapped = UnixPath(arg);
         if (mapped) return mapped;
     }
-    char *out = Utf8(arg);
+    char* out = Utf8(arg);
     if (IsRelativeWindowsPath(arg))
-        for (char *c = out; *c; ++c)
+        for (char* c = out; *c; ++c)
             if (*c == '\\') *c = '/';
     return out;
 }
 
 /* Windows PATH list to a ':' list of Unix folders, for scripts that check which
  * tools a Windows parent would find. */
-static char *TranslatePathList(const WCHAR *list)
-{
-    char *out = Concat("", "");
-    const WCHAR *p = list;
+static char* TranslatePathList(const WCHAR* list) {
+    char* out = Concat("", "");
+    const WCHAR* p = list;
     while (*p) {
-        const WCHAR *end = WStrChr(p, ';');
+        const WCHAR* end = WStrChr(p, ';');
         size_t len = end ? (size_t)(end - p) : WStrLen(p);
         if (len) {
-            WCHAR *piece = malloc((len + 1) * sizeof(WCHAR));
+            WCHAR* piece = malloc((len + 1) * sizeof(WCHAR));
             memcpy(piece, p, len * sizeof(WCHAR));
             piece[len] = 0;
-            char *mapped = IsDriveAbsolute(piece) ? UnixPath(piece) : NULL;
+            char* mapped = IsDriveAbsolute(piece) ? UnixPath(piece) : NULL;
             if (mapped) {
                 size_t lu = strlen(mapped);
-                while (lu > 1 && mapped[lu - 1] == '/') mapped[--lu] = 0;
-                char *with = Concat(out, *out ? ":" : "");
+                while (lu > 1 && mapped[lu - 1] == '/')
+                    mapped[--lu] = 0;
+                char* with = Concat(out, *out ? ":" : "");
                 free(out);
                 out = Concat(with, mapped);
                 free(with);
@@ -205,24 +198,22 @@ static char *TranslatePathList(const WCHAR *list)
 }
 
 /* Variables Wine sets for its own processes; a Linux child must not see them. */
-static int IsWineInternal(const char *name, size_t len)
-{
-    static const char *names[] = {"WINEDATADIR", "WINEHOMEDIR", "WINECONFIGDIR", "WINELOADER",
-                                  "WINEUSERNAME", "WINEUSERLOCALE", "WINEBUILDDIR", NULL};
+static int IsWineInternal(const char* name, size_t len) {
+    static const char* names[] = {"WINEDATADIR",  "WINEHOMEDIR",    "WINECONFIGDIR", "WINELOADER",
+                                  "WINEUSERNAME", "WINEUSERLOCALE", "WINEBUILDDIR",  NULL};
     for (int i = 0; names[i]; ++i)
         if (strlen(names[i]) == len && !strncmp(names[i], name, len)) return 1;
     return len > 10 && !strncmp(name, "WINEDLLDIR", 10);
 }
 
 struct Env {
-    char **items;
+    char** items;
     size_t count, capacity;
 };
 
-static void EnvSet(struct Env *env, const char *name, const char *value)
-{
+static void EnvSet(struct Env* env, const char* name, const char* value) {
     size_t ln = strlen(name);
-    char *entry = malloc(ln + strlen(value) + 2);
+    char* entry = malloc(ln + strlen(value) + 2);
     sprintf(entry, "%s=%s", name, value);
     for (size_t i = 0; i < env->count; ++i)
         if (!strncmp(env->items[i], name, ln) && env->items[i][ln] == '=') {
@@ -231,14 +222,13 @@ static void EnvSet(struct Env *env, const char *name, const char *value)
         }
     if (env->count + 2 > env->capacity) {
         env->capacity = env->capacity * 2 + 16;
-        env->items = realloc(env->items, env->capacity * sizeof(char *));
+        env->items = realloc(env->items, env->capacity * sizeof(char*));
     }
     env->items[env->count++] = entry;
     env->items[env->count] = NULL;
 }
 
-static int EnvHas(const struct Env *env, const char *name)
-{
+static int EnvHas(const struct Env* env, const char* name) {
     size_t ln = strlen(name);
     for (size_t i = 0; i < env->count; ++i)
         if (!strncmp(env->items[i], name, ln) && env->items[i][ln] == '=') return 1;
@@ -247,21 +237,20 @@ static int EnvHas(const struct Env *env, const char *name)
 
 /* The Windows environment is authoritative (a Windows parent may have set or
  * removed variables); Wine keeps PATH, HOME and TMPDIR to the Unix side. */
-static char **BuildEnvironment(void)
-{
+static char** BuildEnvironment(void) {
     struct Env env = {0};
-    WCHAR *block = GetEnvironmentStringsW();
-    for (WCHAR *entry = block; *entry; entry += WStrLen(entry) + 1) {
+    WCHAR* block = GetEnvironmentStringsW();
+    for (WCHAR* entry = block; *entry; entry += WStrLen(entry) + 1) {
         if (entry[0] == '=') continue;
-        char *text = Utf8(entry);
-        char *eq = strchr(text, '=');
+        char* text = Utf8(entry);
+        char* eq = strchr(text, '=');
         if (!eq) continue;
         size_t ln = (size_t)(eq - text);
         *eq = 0;
         if (IsWineInternal(text, ln) || !strcasecmp(text, "PATH")) continue;
         if (!strcasecmp(text, "TEMP") || !strcasecmp(text, "TMP")) {
-            const WCHAR *wvalue = WStrChr(entry, '=') + 1;
-            char *mapped = IsDriveAbsolute(wvalue) ? UnixPath(wvalue) : NULL;
+            const WCHAR* wvalue = WStrChr(entry, '=') + 1;
+            char* mapped = IsDriveAbsolute(wvalue) ? UnixPath(wvalue) : NULL;
             if (mapped) EnvSet(&env, text, mapped);
             continue;
         }
@@ -269,21 +258,21 @@ static char **BuildEnvironment(void)
     }
     FreeEnvironmentStringsW(block);
 
-    const char *keep[] = {"HOME", "TMPDIR", "USER", "LOGNAME", "SHELL", NULL};
+    const char* keep[] = {"HOME", "TMPDIR", "USER", "LOGNAME", "SHELL", NULL};
     for (int i = 0; keep[i]; ++i) {
-        const char *value = getenv(keep[i]);
+        const char* value = getenv(keep[i]);
         if (value && !EnvHas(&env, keep[i])) EnvSet(&env, keep[i], value);
     }
 
-    const char *unixPath = getenv("PATH");
-    char *path = Concat("/usr/bin:/bin", unixPath && *unixPath ? ":" : "");
+    const char* unixPath = getenv("PATH");
+    char* path = Concat("/usr/bin:/bin", unixPath && *unixPath ? ":" : "");
     EnvSet(&env, "PATH", Concat(path, unixPath ? unixPath : ""));
 
     WCHAR probe[1];
     DWORD size = GetEnvironmentVariableW(L"PATH", probe, 1);
-    char *windowsPath = Concat("", "");
+    char* windowsPath = Concat("", "");
     if (size > 1) {
-        WCHAR *value = malloc(size * sizeof(WCHAR));
+        WCHAR* value = malloc(size * sizeof(WCHAR));
         GetEnvironmentVariableW(L"PATH", value, size);
         windowsPath = TranslatePathList(value);
         free(value);
@@ -293,16 +282,15 @@ static char **BuildEnvironment(void)
     return env.items;
 }
 
-static const char *TargetForThisBridge(void)
-{
+static const char* TargetForThisBridge(void) {
     WCHAR module[MAX_PATH];
     DWORD n = GetModuleFileNameW(NULL, module, MAX_PATH);
     if (!n || n >= MAX_PATH) Die("can't read own file name");
-    WCHAR *base = module;
-    for (WCHAR *c = module; *c; ++c)
+    WCHAR* base = module;
+    for (WCHAR* c = module; *c; ++c)
         if (*c == '\\' || *c == '/') base = c + 1;
-    char *name = Utf8(base);
-    for (char *c = name; *c; ++c)
+    char* name = Utf8(base);
+    for (char* c = name; *c; ++c)
         if (*c >= 'A' && *c <= 'Z') *c += 'a' - 'A';
     size_t ln = strlen(name);
     if (ln > 4 && !strcmp(name + ln - 4, ".exe")) name[ln - 4] = 0;
@@ -315,8 +303,7 @@ static const char *TargetForThisBridge(void)
 
 /* Same kernel object behind both handles?  CompareObjectHandles knows for
  * sure; without it equal handle values are the usual sign. */
-static int SameObject(HANDLE a, HANDLE b)
-{
+static int SameObject(HANDLE a, HANDLE b) {
     if (a == b) return 1;
     typedef BOOL(WINAPI * CompareFn)(HANDLE, HANDLE);
     HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
@@ -324,22 +311,20 @@ static int SameObject(HANDLE a, HANDLE b)
     return compare && compare(a, b);
 }
 
-static int UsableHandle(HANDLE h)
-{
+static int UsableHandle(HANDLE h) {
     return h && h != INVALID_HANDLE_VALUE;
 }
 
-static void CloseFrom(int lowest)
-{
+static void CloseFrom(int lowest) {
 #ifdef SYS_close_range
     if (syscall(SYS_close_range, (unsigned)lowest, ~0U, 0) == 0) return;
 #endif
     long max = sysconf(_SC_OPEN_MAX);
-    for (int fd = lowest; fd < (max > 0 ? max : 4096); ++fd) close(fd);
+    for (int fd = lowest; fd < (max > 0 ? max : 4096); ++fd)
+        close(fd);
 }
 
-static void ResetSignals(void)
-{
+static void ResetSignals(void) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, NULL);
@@ -350,12 +335,11 @@ static void ResetSignals(void)
 /* Runs in its own session so that killing the bridge's process group spares it;
  * the only thing it holds is the read end of a pipe that the bridge writes the
  * child's group into and that reaches end of data when the bridge is gone. */
-static void Guardian(int watch)
-{
+static void Guardian(int watch) {
     ResetSignals();
     setsid();
     int group = 0;
-    unsigned char *p = (unsigned char *)&group;
+    unsigned char* p = (unsigned char*)&group;
     size_t got = 0;
     for (;;) {
         ssize_t n = read(watch, p + got, got < sizeof group ? sizeof group - got : 1);
@@ -370,15 +354,14 @@ static void Guardian(int watch)
     _exit(0);
 }
 
-int main(void)
-{
-    const char *target = TargetForThisBridge();
+int main(void) {
+    const char* target = TargetForThisBridge();
 
     int argc = 0;
-    WCHAR **wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    WCHAR** wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!wargv) Die("can't split the command line");
-    char **argv = calloc((size_t)argc + 2, sizeof(char *));
-    argv[0] = (char *)target;
+    char** argv = calloc((size_t)argc + 2, sizeof(char*));
+    argv[0] = (char*)target;
     for (int i = 1; i < argc; ++i) {
         int afterCode = i > 1 && (WStrEq(wargv[i - 1], L"-c") || WStrEq(wargv[i - 1], L"-e"));
         argv[i] = afterCode ? Utf8(wargv[i]) : TranslateArgument(wargv[i]);
@@ -386,9 +369,9 @@ int main(void)
 
     WCHAR cwd[MAX_PATH * 4];
     DWORD n = GetCurrentDirectoryW(sizeof cwd / sizeof cwd[0], cwd);
-    char *workdir = (n && n < sizeof cwd / sizeof cwd[0]) ? UnixPath(cwd) : NULL;
+    char* workdir = (n && n < sizeof cwd / sizeof cwd[0]) ? UnixPath(cwd) : NULL;
 
-    char **envp = BuildEnvironment();
+    char** envp = BuildEnvironment();
 
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -469,7 +452,7 @@ int main(void)
             }
             HANDLE h = targets[i];
             if (!UsableHandle(h)) continue;
-            const char *p = buffer;
+            const char* p = buffer;
             DWORD left = (DWORD)got, written = 0;
             while (left > 0 && WriteFile(h, p, left, &written, NULL) && written > 0) {
                 p += written;
@@ -481,7 +464,7 @@ int main(void)
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) Die("lost the Linux child");
-    DWORD code = WIFEXITED(status) ? (DWORD)WEXITSTATUS(status)
+    DWORD code = WIFEXITED(status)     ? (DWORD)WEXITSTATUS(status)
                  : WIFSIGNALED(status) ? 128u + (DWORD)WTERMSIG(status)
                                        : 1u;
     ExitProcess(code);

@@ -22,8 +22,7 @@
 
 namespace {
 
-void Put(HANDLE h, const std::string& bytes)
-{
+void Put(HANDLE h, const std::string& bytes) {
     DWORD written = 0;
     const char* p = bytes.data();
     DWORD left = static_cast<DWORD>(bytes.size());
@@ -33,8 +32,7 @@ void Put(HANDLE h, const std::string& bytes)
     }
 }
 
-std::string Utf8(const std::wstring& text)
-{
+std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
     int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                    nullptr, nullptr);
@@ -44,22 +42,23 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
-[[noreturn]] void Fail(const std::string& message, UINT code = 250)
-{
+[[noreturn]] void Fail(const std::string& message, UINT code = 250) {
     Put(GetStdHandle(STD_ERROR_HANDLE), "world-run: " + message + "\n");
     ExitProcess(code);
 }
 
 // Skips one argument of a Windows command line (the platform's quoting rules are
 // only needed here for our own options, which never hold quotes).
-const wchar_t* NextArgument(const wchar_t* p, std::wstring& arg)
-{
+const wchar_t* NextArgument(const wchar_t* p, std::wstring& arg) {
     arg.clear();
-    while (*p == L' ' || *p == L'\t') ++p;
+    while (*p == L' ' || *p == L'\t')
+        ++p;
     bool quoted = false;
     while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
-        if (*p == L'"') quoted = !quoted;
-        else arg += *p;
+        if (*p == L'"')
+            quoted = !quoted;
+        else
+            arg += *p;
         ++p;
     }
     return p;
@@ -67,8 +66,7 @@ const wchar_t* NextArgument(const wchar_t* p, std::wstring& arg)
 
 } // namespace
 
-int wmain()
-{
+int wmain() {
     const wchar_t* p = GetCommandLineW();
     std::wstring arg;
     p = NextArgument(p, arg); // our own name
@@ -88,10 +86,14 @@ int wmain()
             if (v.empty()) Fail("option " + Utf8(arg) + " needs a value");
             return v;
         };
-        if (arg == L"--cwd") cwd = value();
-        else if (arg == L"--split") split = true;
-        else if (arg == L"--terminate-on") terminateOn = value();
-        else if (arg == L"--hold-on") holdOn = value();
+        if (arg == L"--cwd")
+            cwd = value();
+        else if (arg == L"--split")
+            split = true;
+        else if (arg == L"--terminate-on")
+            terminateOn = value();
+        else if (arg == L"--hold-on")
+            holdOn = value();
         else if (arg == L"--env") {
             std::wstring setting = value();
             size_t eq = setting.find(L'=');
@@ -105,7 +107,8 @@ int wmain()
             commandLine.assign(size, L'\0');
             commandLine.resize(GetEnvironmentVariableW(name.c_str(), commandLine.data(), size));
             haveCommand = true;
-        } else Fail("unknown option " + Utf8(arg));
+        } else
+            Fail("unknown option " + Utf8(arg));
         p = next;
     }
     if (!haveCommand || commandLine.empty()) Fail("usage: world-run.exe [options] -- COMMAND LINE");
@@ -130,11 +133,12 @@ int wmain()
     si.hStdError = split ? GetStdHandle(STD_ERROR_HANDLE) : writeEnd;
     PROCESS_INFORMATION pi{};
     std::wstring writable = commandLine;
-    BOOL started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-                                  cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
+    BOOL started =
+        CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                       nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
     CloseHandle(writeEnd);
-    if (!started) Fail("couldn't start: " + Utf8(commandLine) + " (error " + std::to_string(GetLastError()) + ")");
+    if (!started)
+        Fail("couldn't start: " + Utf8(commandLine) + " (error " + std::to_string(GetLastError()) + ")");
     AssignProcessToJobObject(job, pi.hProcess);
     ResumeThread(pi.hThread);
 
@@ -155,7 +159,8 @@ int wmain()
         }
         if (!holdText.empty() && seen.find(holdText) != std::string::npos) {
             Put(out, "\nworld-run: holding\n");
-            for (;;) Sleep(INFINITE);
+            for (;;)
+                Sleep(INFINITE);
         }
     }
     CloseHandle(readEnd);

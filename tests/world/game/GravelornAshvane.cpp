@@ -4,8 +4,7 @@
 
 #include <cwchar>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     WriteRecord(L"GRAVELORN_TEST_ARGS_FILE", Record("GravelornAshvane"), false);
     std::wstring code = Variable(L"GRAVELORN_TEST_EXIT_CODE");
     // Base 0 so that 0xC0000005-style codes can be asked for too.

@@ -5,8 +5,7 @@
 
 #include <cwchar>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     WriteRecord(L"GRAVELORN_TEST_LAUNCHER_FILE", Record("GravelornLauncher"), true);
     std::wstring wait = Variable(L"GRAVELORN_TEST_LAUNCHER_WAIT");
     if (!wait.empty()) Sleep(static_cast<DWORD>(std::wcstoul(wait.c_str(), nullptr, 10)) * 1000);
