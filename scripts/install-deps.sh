@@ -6,7 +6,7 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 wine64-tools
     xvfb xauth imagemagick xdotool
-    libarchive-tools python3
+    libarchive-tools python3 g++ procps
 )
 missing=()
 for package in "${packages[@]}"; do
