@@ -45,6 +45,14 @@ struct FileHandleTraits {
 };
 using UniqueFile = Unique<FileHandleTraits>;
 
+// FindFirstFileW's search handles are closed with FindClose, and empty at INVALID_HANDLE_VALUE.
+struct FindHandleTraits {
+    using Type = HANDLE;
+    static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Type h) noexcept { FindClose(h); }
+};
+using UniqueFind = Unique<FindHandleTraits>;
+
 struct LocalMemoryTraits {
     using Type = HLOCAL;
     static Type Empty() noexcept { return nullptr; }

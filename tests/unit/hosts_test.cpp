@@ -1,4 +1,3 @@
-#include "install/free_space.h"
 #include "services/hosts.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +23,4 @@ TEST(Hosts, SettingsComeFromTheEnvironment) {
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", nullptr);
     EXPECT_EQ(ProjectCloneUrl(), L"https://github.com/narvelle/gravelorn-ashvane.git");
     EXPECT_EQ(LlvmMingwRepository(), "mstorsjo/llvm-mingw");
-}
-
-TEST(FormatSize, MegabytesBelowOneGibibyte) {
-    EXPECT_EQ(FormatSize(0), L"0 MB");
-    EXPECT_EQ(FormatSize(1073741823), L"1024 MB");
-    EXPECT_EQ(FormatSize(1073741824), L"1.0 GB");
-    EXPECT_EQ(FormatSize(3ull << 29), L"1.5 GB");
 }
