@@ -1,0 +1,117 @@
+#include "services/checksum.h"
+
+#include "services/unique.h"
+
+#include <bcrypt.h>
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct AlgorithmTraits {
+    using Type = BCRYPT_ALG_HANDLE;
+    static Type Empty() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct HashTraits {
+    using Type = BCRYPT_HASH_HANDLE;
+    static Type Empty() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { BCryptDestroyHash(h); }
+};
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::string> DecodeHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += char(high * 16 + low);
+    }
+    return bytes;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text.substr(0, text.size() - padding)) {
+        int value = Base64Value(c);
+        if (value < 0) return std::nullopt;
+        bits = (bits << 6) | unsigned(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += char((bits >> count) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+std::optional<Checksum> GitHubDigest(std::string_view text) {
+    constexpr std::string_view prefix = "sha256:";
+    if (text.size() != prefix.size() + 64 || text.substr(0, prefix.size()) != prefix) return std::nullopt;
+    auto digest = DecodeHex(text.substr(prefix.size()));
+    if (!digest) return std::nullopt;
+    return Checksum{L"SHA256", *digest};
+}
+
+std::optional<Checksum> NuGetPackageHash(std::string_view algorithm, std::string_view base64) {
+    if (algorithm != "SHA512") return std::nullopt;
+    auto digest = DecodeBase64(base64);
+    if (!digest || digest->size() != 64) return std::nullopt;
+    return Checksum{L"SHA512", *digest};
+}
+
+std::optional<std::string> FileDigest(const std::filesystem::path& file, const std::wstring& algorithm) {
+    BCRYPT_ALG_HANDLE provider = nullptr;
+    if (BCryptOpenAlgorithmProvider(&provider, algorithm.c_str(), nullptr, 0) != 0) return std::nullopt;
+    Unique<AlgorithmTraits> ownedProvider(provider);
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
+    Unique<HashTraits> ownedHash(hash);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        ULONG got = ULONG(in.gcount());
+        if (got > 0 && BCryptHashData(hash, reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
+            return std::nullopt;
+    }
+    if (in.bad()) return std::nullopt;
+    DWORD size = 0, ignored = 0;
+    if (BCryptGetProperty(provider, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size,
+                          &ignored, 0) != 0)
+        return std::nullopt;
+    std::string digest(size, '\0');
+    if (BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), size, 0) != 0) return std::nullopt;
+    return digest;
+}
+
+bool FileMatches(const std::filesystem::path& file, const Checksum& checksum) {
+    auto digest = FileDigest(file, checksum.algorithm);
+    return digest && *digest == checksum.digest;
+}
