@@ -1,0 +1,231 @@
+#include "services/download.h"
+#include "services/failed.h"
+#include "services/hosts.h"
+#include "services/releases.h"
+#include "services/report.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "tests/support/release_world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What console mode prints while a test runs the job's code in this process, read on a thread of
+// its own so that a test can react to a line (as the window's cancel button would).
+class Printed {
+  public:
+    explicit Printed(std::function<void(const std::string&)> onLine = {}) : onLine_(std::move(onLine)) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+        HANDLE reader = nullptr, writer = nullptr;
+        CreatePipe(&reader, &writer, &attributes, 1 << 16);
+        reader_.reset(reader);
+        writer_.reset(writer);
+        ConsoleOut = writer;
+        thread_ = std::thread([this] { Read(); });
+    }
+    ~Printed() { Lines(); }
+    // Everything printed so far, once the writing side is closed.
+    std::vector<std::string> Lines() {
+        if (writer_) {
+            ConsoleOut = INVALID_HANDLE_VALUE;
+            writer_.reset();
+            thread_.join();
+        }
+        return SplitLines(text_);
+    }
+
+  private:
+    void Read() {
+        char buffer[4096];
+        DWORD got = 0;
+        std::string pending;
+        while (ReadFile(reader_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text_.append(buffer, got);
+            pending.append(buffer, got);
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                if (onLine_) onLine_(pending.substr(0, end));
+        }
+    }
+    std::function<void(const std::string&)> onLine_;
+    UniqueHandle reader_, writer_;
+    std::thread thread_;
+    std::string text_;
+};
+
+std::wstring AssetUrl(const std::string& scenario, const std::wstring& tool, const std::wstring& name) {
+    return ReleaseWorldBase(scenario) + L"/download/" + tool + L"/" + name;
+}
+
+std::vector<double> Figures(const std::vector<std::string>& lines) {
+    std::vector<double> figures;
+    for (const std::string& line : lines)
+        if (line.rfind("progress ", 0) == 0) figures.push_back(std::stod(line.substr(9)));
+    return figures;
+}
+
+// Console mode for the code under test, in this process, with a folder of its own.
+class ConsoleJob {
+  public:
+    ConsoleJob() : folder_(L"download") {
+        ConsoleMode = true;
+        ConsoleOut = INVALID_HANDLE_VALUE;
+        CancelRequested = false;
+        LastProgress = -1.0;
+        ProgressBase = ProgressSpan = 0.0;
+    }
+    ~ConsoleJob() { ConsoleMode = false; }
+    const fs::path& folder() const { return folder_.path(); }
+
+  private:
+    TempFolder folder_;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::wstring FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failed& failure) {
+        return failure.message;
+    }
+    return L"(no failure)";
+}
+
+} // namespace
+
+TEST(Download, FollowsTheRedirectIntoMemoryAndFile) {
+    ConsoleJob job;
+    const std::wstring url = AssetUrl("ok", L"ninja", L"ninja-win.zip");
+    std::string body;
+    fs::path file = job.folder() / L"ninja.zip";
+    ASSERT_TRUE(Download(url, &body, &file, nullptr));
+    EXPECT_EQ(body.substr(0, 2), "PK");
+    EXPECT_EQ(ReadBytes(file), body);
+    std::string again = "kept ";
+    ASSERT_TRUE(Download(url + L"?x=1&y=%20", &again, nullptr, nullptr)) << "a query string goes along";
+    EXPECT_EQ(again, "kept " + body) << "the body is appended";
+}
+
+TEST(Download, RefusedOrBrokenTransfersAreFailures) {
+    ConsoleJob job;
+    const struct {
+        std::string scenario;
+        bool whole;
+        const char* what;
+    } cases[] = {
+        {"ninja-404", false, "404"},
+        {"ninja-500", false, "500"},
+        {"cmake-break", false, "a connection that ends before Content-Length"},
+        {"cmake-nolength", true, "an orderly end without Content-Length"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring tool = c.scenario.substr(0, 5) == "ninja" ? L"ninja" : L"cmake";
+        const std::wstring name = tool == L"ninja" ? L"ninja-win.zip" : L"cmake-3.31.2-windows-x86_64.zip";
+        fs::path file = job.folder() / L"archive.zip";
+        WriteBytes(file, "old content");
+        EXPECT_EQ(Download(AssetUrl(c.scenario, tool, name), nullptr, &file, nullptr), c.whole) << c.what;
+        if (c.scenario.find("-40") != std::string::npos || c.scenario.find("-50") != std::string::npos) {
+            EXPECT_EQ(ReadBytes(file), "") << c.what << ": the refused file is left empty";
+        }
+    }
+    EXPECT_FALSE(Download(L"http://127.0.0.1:1/nothing", nullptr, nullptr, nullptr)) << "nobody listening";
+    EXPECT_FALSE(Download(L"not a url", nullptr, nullptr, nullptr));
+    fs::path inMissingFolder = job.folder() / L"missing" / L"x.zip";
+    EXPECT_FALSE(Download(AssetUrl("ok", L"ninja", L"ninja-win.zip"), nullptr, &inMissingFolder, nullptr));
+}
+
+TEST(Download, ALabelledDownloadShowsGrowingProgressWithinItsSlice) {
+    ConsoleJob job;
+    ProgressBase = 0.0;
+    ProgressSpan = 0.15;
+    Printed printed;
+    const std::wstring label = L"Git";
+    fs::path file = job.folder() / L"Git.zip";
+    ASSERT_TRUE(Download(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), nullptr, &file, &label));
+    std::vector<std::string> lines = printed.Lines();
+    std::vector<double> figures = Figures(lines);
+    ASSERT_FALSE(figures.empty());
+    EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+    EXPECT_LE(figures.back(), 0.15);
+    EXPECT_GE(figures.back(), 0.149);
+    EXPECT_LE(lines.size(), 2u * 101u);
+    EXPECT_TRUE(Contains(lines, "progress 0.150 Downloading Git: 3 MB of 3 MB")) << lines.back();
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("progress ", 0), 0u) << line;
+}
+
+TEST(Download, WithoutALengthThereIsOneStatusAndWithoutALabelNone) {
+    ConsoleJob job;
+    ProgressBase = 0.0;
+    ProgressSpan = 0.15;
+    {
+        Printed printed;
+        const std::wstring label = L"Python";
+        std::string body;
+        ASSERT_TRUE(Download(AssetUrl("ninja-nolength", L"ninja", L"ninja-win.zip"), &body, nullptr, &label));
+        EXPECT_EQ(printed.Lines(), std::vector<std::string>{"progress 0.000 Downloading Python: 0 MB"});
+    }
+    Printed silent;
+    std::string body;
+    ASSERT_TRUE(Download(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), &body, nullptr, nullptr));
+    EXPECT_TRUE(silent.Lines().empty());
+}
+
+TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
+    ConsoleJob job;
+    const struct {
+        std::string scenario;
+        std::function<void()> lookup;
+        const wchar_t* message;
+    } cases[] = {
+        {"cmake-api404", [] { LatestReleaseAsset("Kitware/CMake", "x"); },
+         L"Couldn't reach GitHub to find Kitware/CMake. Check the internet connection."},
+        {"git-api500", [] { LatestReleaseAsset("git-for-windows/git", "x"); },
+         L"Couldn't reach GitHub to find git-for-windows/git. Check the internet connection."},
+        {"ok", [] { LatestReleaseAsset("nobody/nothing", "x"); },
+         L"Couldn't reach GitHub to find nobody/nothing. Check the internet connection."},
+        {"clang-noasset", [] { LatestReleaseAsset("mstorsjo/llvm-mingw", ".*"); },
+         L"No download of mstorsjo/llvm-mingw matched what Setup expects."},
+        {"ok", [] { LatestReleaseAsset("ninja-build/ninja", R"(ninja-mac\.zip)"); },
+         L"No download of ninja-build/ninja matched what Setup expects."},
+        {"python-prerelease", [] { PythonPackage(); }, L"No Python 3.12 package on nuget.org."},
+        {"python-api404", [] { PythonPackage(); },
+         L"Couldn't reach nuget.org for Python. Check the internet connection."},
+        {"python-api500", [] { PythonPackage(); },
+         L"Couldn't reach nuget.org for Python. Check the internet connection."},
+    };
+    for (const auto& c : cases) {
+        ReleaseWorldScope world(c.scenario);
+        EXPECT_EQ(FailureOf(c.lookup), c.message) << c.scenario;
+    }
+}
+
+TEST(ReleaseLookup, TheChosenAssetComesWithItsOwnDigest) {
+    ConsoleJob job;
+    {
+        ReleaseWorldScope world;
+        ReleaseAsset git = LatestReleaseAsset("git-for-windows/git", R"(MinGit-[0-9.]+-64-bit\.zip)");
+        EXPECT_EQ(git.url, ReleaseWorldBase() + L"/download/git/MinGit-2.47.1-64-bit.zip");
+        ASSERT_TRUE(git.checksum);
+        fs::path file = job.folder() / L"git.zip";
+        ASSERT_TRUE(Download(git.url, nullptr, &file, nullptr));
+        EXPECT_TRUE(FileMatches(file, *git.checksum));
+        ReleaseAsset python = PythonPackage();
+        EXPECT_EQ(python.url, ReleaseWorldBase() + L"/v3-flatcontainer/python/3.12.10/python.3.12.10.nupkg");
+        ASSERT_TRUE(python.checksum);
+        EXPECT_EQ(python.checksum->algorithm, L"SHA512");
+        ASSERT_TRUE(Download(python.url, nullptr, &file, nullptr));
+        EXPECT_TRUE(FileMatches(file, *python.checksum));
+    }
+    ReleaseWorldScope unpublished("git-nodigest,python-nodigest");
+    EXPECT_FALSE(LatestReleaseAsset("git-for-windows/git", R"(MinGit-[0-9.]+-64-bit\.zip)").checksum);
+    EXPECT_FALSE(PythonPackage().checksum);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The local stand-ins for GitHub and NuGet (tests/world/release_server.py), started by the
+// release_world fixture. Each request names its scenario ("ok", or faults such as
+// "cmake-404,git-nodigest"), so tests running at once never disturb each other.
+#include "tests/support/test_support.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+inline int ReleaseWorldPort(const std::string& which = "api") {
+    std::ifstream ports(BuildDir() / L"release-world" / L"ports");
+    std::string key;
+    int value = 0;
+    while (ports >> key >> value)
+        if (key == which) return value;
+    return 0;
+}
+
+inline std::wstring ReleaseWorldBase(const std::string& scenario = "ok") {
+    return L"http://127.0.0.1:" + std::to_wstring(ReleaseWorldPort()) + L"/w/" +
+           std::wstring(scenario.begin(), scenario.end());
+}
+
+// The host settings that point a setup at the release world.
+inline std::map<std::wstring, std::wstring> ReleaseWorldSettings(const std::string& scenario = "ok") {
+    return {{L"GRAVELORN_SETUP_GITHUB_API", ReleaseWorldBase(scenario)},
+            {L"GRAVELORN_SETUP_NUGET", ReleaseWorldBase(scenario)},
+            {L"GRAVELORN_SETUP_LLVM_MINGW", L"mstorsjo/llvm-mingw"}};
+}
+
+// The same settings for this process, for as long as the object lives.
+class ReleaseWorldScope {
+  public:
+    explicit ReleaseWorldScope(const std::string& scenario = "ok") {
+        for (const auto& [name, value] : ReleaseWorldSettings(scenario))
+            SetEnvironmentVariableW(name.c_str(), value.c_str());
+    }
+    ~ReleaseWorldScope() {
+        for (const auto& [name, value] : ReleaseWorldSettings())
+            SetEnvironmentVariableW(name.c_str(), nullptr);
+    }
+    ReleaseWorldScope(const ReleaseWorldScope&) = delete;
+    ReleaseWorldScope& operator=(const ReleaseWorldScope&) = delete;
+};

@@ -1,0 +1,486 @@
+#!/usr/bin/python3
+"""Local stand-ins for GitHub's release API and downloads and for NuGet's v3 API.
+
+Two HTTP servers on 127.0.0.1 with ephemeral ports: the API server answers
+/repos/<owner>/<name>/releases/latest and the NuGet flat-container, registration
+and catalog documents; release downloads are redirected to the second server,
+as GitHub redirects to its object storage. The tool archives are laid out like
+the real ones and hold the test world's bridge stubs, so unpacked tools run.
+
+Every path starts with /w/<scenario>/, which picks faults for that request
+alone, so tests running at once never disturb each other. A scenario is "ok"
+or a comma-separated list of <tool>-<fault> with <tool> one of git, cmake,
+ninja, clang, python, project:
+  api404 api500      the latest-release record (or NuGet index) fails
+  noasset            the release has no asset that fits
+  nodigest           no digest published (null; NuGet: no registration leaf)
+  wrongdigest        a digest of other bytes
+  prerelease         NuGet lists only pre-releases of 3.12
+  404 500            the archive download fails with that status
+  nolength           the archive comes without Content-Length
+  break              the connection ends halfway through the archive
+  nolengthbreak      no Content-Length, and the connection is reset halfway
+  trickle            the archive comes 1 KiB every 50 ms (for cancelling)
+  html               an HTML page instead of the archive
+  deep               (git) the executable lies four folders down
+  badtag             the project's latest release has the tag "--help"
+
+  release_server.py start STATE_DIR WORLD_BIN   # background; writes STATE_DIR/ports
+  release_server.py stop STATE_DIR
+  release_server.py serve STATE_DIR WORLD_BIN   # foreground
+"""
+import base64
+import hashlib
+import io
+import json
+import os
+import signal
+import socket
+import struct
+import sys
+import threading
+import time
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LIFETIME = 3 * 3600  # the server never outlives a test run by much
+TRICKLE_LIMIT = 120  # seconds a trickle may last at most
+
+TOOLS = {
+    "git-for-windows/git": "git",
+    "Kitware/CMake": "cmake",
+    "ninja-build/ninja": "ninja",
+    "narvelle/gravelorn-ashvane": "project",
+}
+PYTHON_VERSIONS = ["3.11.9", "3.12.0", "3.12.10", "3.12.9", "3.12.0-rc1", "3.13.0"]
+PYTHON_PRE = ["3.11.9", "3.12.0-a1", "3.12.0b1", "3.12.0-rc1", "3.13.0"]
+PYTHON = "3.12.10"
+
+
+def stub(world_bin, name):
+    path = os.path.join(world_bin, name)
+    if os.path.isfile(path):
+        with open(path, "rb") as f:
+            return f.read()
+    return b"MZ placeholder for " + name.encode()
+
+
+def make_zip(entries):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, content in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 12, 17, 12, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, content)
+    return data.getvalue()
+
+
+def make_assets(world_bin, deep=False):
+    """{tool: [(asset name, bytes)]}, the matching asset among decoys as in the real releases."""
+    def exe(name):
+        return stub(world_bin, name)
+
+    readme = b"Test world copy\n"
+    # Enough incompressible bulk that a download shows a few percent steps.
+    bulk = hashlib.shake_256(b"gravelorn").digest(3 << 20)
+    git_top = "a/b/c/d/" if deep else ""
+    git = make_zip([
+        (git_top + "cmd/git.exe", exe("git.exe")),
+        ("mingw64/libexec/git-core/git.exe", exe("git.exe")),
+        ("mingw64/share/git/bulk.bin", bulk),
+        ("etc/gitconfig", b"[core]\n\tautocrlf = false\n"),
+        ("README.portable", readme),
+    ]) if not deep else make_zip([("a/b/c/d/git.exe", exe("git.exe")), ("README.portable", readme)])
+    cmake_dir = "cmake-3.31.2-windows-x86_64/"
+    cmake = make_zip([
+        (cmake_dir + "bin/cmake.exe", exe("cmake.exe")),
+        (cmake_dir + "bin/ctest.exe", b"MZ not used"),
+        (cmake_dir + "share/cmake-3.31/Modules/bulk.bin", bulk[: 1 << 20]),
+        (cmake_dir + "doc/cmake-3.31/README", readme),
+    ])
+    ninja = make_zip([("ninja.exe", exe("ninja.exe"))])
+    llvm_dir = "llvm-mingw-20241217-ucrt-x86_64/"
+    clang = make_zip([
+        (llvm_dir + "bin/clang++.exe", exe("clang++.exe")),
+        (llvm_dir + "bin/clang.exe", exe("clang++.exe")),
+        (llvm_dir + "lib/bulk.bin", bulk[: 2 << 20]),
+        (llvm_dir + "README.md", readme),
+    ])
+    python = make_zip([
+        ("_rels/.rels", b"<Relationships/>"),
+        ("python.nuspec", b"<package><metadata><id>python</id><version>3.12.10</version></metadata></package>"),
+        ("tools/python.exe", exe("python.exe")),
+        ("tools/Lib/os.py", b"# stand-in\n"),
+        ("[Content_Types].xml", b"<Types/>"),
+    ])
+    decoy = make_zip([("decoy.txt", b"not this one\n")])
+    return {
+        "git": [("MinGit-2.47.1-busybox-64-bit.zip", decoy), ("Git-2.47.1-64-bit.exe", b"MZ installer"),
+                ("MinGit-2.47.1-64-bit.zip", git), ("MinGit-2.47.1-32-bit.zip", decoy)],
+        "cmake": [("cmake-3.31.2-windows-x86_64.msi", b"msi"), ("cmake-3.31.2-windows-x86_64.zip", cmake),
+                  ("cmake-3.31.2-linux-x86_64.tar.gz", decoy)],
+        "ninja": [("ninja-linux.zip", decoy), ("ninja-winarm64.zip", decoy), ("ninja-win.zip", ninja)],
+        "clang": [("llvm-mingw-20241217-msvcrt-x86_64.zip", decoy),
+                  ("llvm-mingw-20241217-ucrt-aarch64.zip", decoy),
+                  ("llvm-mingw-20241217-ucrt-x86_64.zip", clang)],
+        "python": [("python.%s.nupkg" % PYTHON, python)],
+        "project": [],
+    }
+
+
+TAGS = {"git": "v2.47.1.windows.1", "cmake": "v3.31.2", "ninja": "v1.12.1", "clang": "20241217",
+        "project": "v1.0.3"}
+
+
+class World:
+    def __init__(self, world_bin):
+        self.assets = make_assets(world_bin)
+        self.deep_assets = make_assets(world_bin, deep=True)
+        self.api_port = 0
+        self.download_port = 0
+
+    def asset_list(self, faults):
+        return self.deep_assets if "git-deep" in faults else self.assets
+
+
+def parse(path):
+    """'/w/<scenario>/rest' -> (faults, '/rest')."""
+    parts = path.split("?", 1)[0].split("/", 3)
+    if len(parts) < 4 or parts[1] != "w":
+        return None, path
+    faults = set(parts[2].split(",")) - {"ok", ""}
+    return faults, "/" + parts[3]
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "ReleaseWorld/1"
+
+    def log_message(self, *args):
+        pass
+
+    @property
+    def world(self):
+        return self.server.world
+
+    def send_body(self, status, body, content_type="application/json", length=True):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_json(self, value, status=200):
+        self.send_body(status, json.dumps(value, indent=2).encode())
+
+    def not_found(self):
+        self.send_json({"message": "Not Found", "documentation_url": "https://docs.example/rest"}, 404)
+
+    def do_GET(self):
+        faults, rest = parse(self.path)
+        if faults is None:
+            return self.not_found()
+        self.scenario = self.path.split("/", 3)[2]
+        self.faults = faults
+        try:
+            self.route(rest)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def fault(self, tool, name):
+        return "%s-%s" % (tool, name) in self.faults
+
+
+class ApiHandler(Handler):
+    def route(self, rest):
+        parts = rest.split("/")
+        if len(parts) == 6 and parts[1] == "repos" and parts[4:] == ["releases", "latest"]:
+            return self.latest_release(parts[2] + "/" + parts[3])
+        if rest == "/v3-flatcontainer/python/index.json":
+            return self.python_index()
+        if rest.startswith("/v3-flatcontainer/python/"):
+            return self.python_package(rest)
+        if rest.startswith("/v3/registration5-semver1/python/"):
+            return self.python_registration(rest)
+        if rest.startswith("/v3/catalog0/data/"):
+            return self.python_catalog(rest)
+        if rest.startswith("/download/"):
+            return self.redirect_download(rest)
+        self.not_found()
+
+    def tool_of(self, repository):
+        if repository in TOOLS:
+            return TOOLS[repository]
+        if repository.endswith("/llvm-mingw"):
+            return "clang"
+        return None
+
+    def base(self):
+        return "http://127.0.0.1:%d/w/%s" % (self.world.api_port, self.scenario)
+
+    def latest_release(self, repository):
+        tool = self.tool_of(repository)
+        if tool is None:
+            return self.not_found()
+        if self.fault(tool, "api404"):
+            return self.not_found()
+        if self.fault(tool, "api500"):
+            return self.send_json({"message": "Server Error"}, 500)
+        assets = [] if self.fault(tool, "noasset") else self.world.asset_list(self.faults)[tool]
+        tag = "--help" if self.fault(tool, "badtag") else TAGS[tool]
+        self.send_json(self.release(repository, tool, tag, assets))
+
+    def release(self, repository, tool, tag, assets):
+        api = "https://api.github.example/repos/" + repository
+        entries = []
+        for index, (name, content) in enumerate(assets):
+            digest = "sha256:" + hashlib.sha256(content).hexdigest()
+            if self.fault(tool, "nodigest"):
+                digest = None
+            elif self.fault(tool, "wrongdigest"):
+                digest = "sha256:" + hashlib.sha256(content + b"changed").hexdigest()
+            entries.append({
+                "url": "%s/releases/assets/%d" % (api, 1000 + index),
+                "id": 1000 + index,
+                "node_id": "RA_kwDOtest%d" % index,
+                "name": name,
+                "label": "",
+                "uploader": {"login": "release-bot", "id": 7, "type": "Bot"},
+                "content_type": "application/zip",
+                "state": "uploaded",
+                "size": len(content),
+                "digest": digest,
+                "download_count": 12345 + index,
+                "created_at": "2024-12-17T12:00:00Z",
+                "updated_at": "2024-12-17T12:00:00Z",
+                "browser_download_url": "%s/download/%s/%s" % (self.base(), tool, name),
+            })
+        return {
+            "url": api + "/releases/1",
+            "assets_url": api + "/releases/1/assets",
+            "html_url": "https://github.example/%s/releases/tag/%s" % (repository, tag),
+            "id": 1,
+            "author": {"login": "maintainer", "id": 1, "type": "User"},
+            "node_id": "RE_kwDOtest",
+            "tag_name": tag,
+            "target_commitish": "main",
+            "name": tag,
+            "draft": False,
+            "prerelease": False,
+            "created_at": "2024-12-17T12:00:00Z",
+            "published_at": "2024-12-17T12:00:00Z",
+            "assets": entries,
+            "tarball_url": api + "/tarball/" + tag,
+            "zipball_url": api + "/zipball/" + tag,
+            "body": "Changes in this release:\n* \"quoted\" notes, {braces} and a browser_download_url word",
+        }
+
+    def redirect_download(self, rest):
+        target = "http://127.0.0.1:%d/w/%s/objects%s" % (self.world.download_port, self.scenario,
+                                                        rest[len("/download"):])
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def python_index(self):
+        if self.fault("python", "api404"):
+            return self.not_found()
+        if self.fault("python", "api500"):
+            return self.send_json({"message": "Server Error"}, 500)
+        versions = PYTHON_PRE if self.fault("python", "prerelease") else PYTHON_VERSIONS
+        self.send_json({"versions": versions})
+
+    def python_package(self, rest):
+        if rest != "/v3-flatcontainer/python/%s/python.%s.nupkg" % (PYTHON, PYTHON):
+            return self.not_found()
+        name, content = self.world.assets["python"][0]
+        serve_archive(self, "python", content)
+
+    def python_registration(self, rest):
+        if rest != "/v3/registration5-semver1/python/%s.json" % PYTHON or self.fault("python", "nodigest"):
+            return self.not_found()
+        catalog = "%s/v3/catalog0/data/2024.10.01.12.00.00/python.%s.json" % (self.base(), PYTHON)
+        self.send_json({
+            "@id": self.base() + rest,
+            "@type": ["Package", "http://schema.nuget.org/catalog#Permalink"],
+            "catalogEntry": catalog,
+            "listed": True,
+            "packageContent": "%s/v3-flatcontainer/python/%s/python.%s.nupkg" % (self.base(), PYTHON, PYTHON),
+            "published": "2024-10-01T12:00:00+00:00",
+            "registration": self.base() + "/v3/registration5-semver1/python/index.json",
+        })
+
+    def python_catalog(self, rest):
+        if not rest.endswith("/python.%s.json" % PYTHON):
+            return self.not_found()
+        content = self.world.assets["python"][0][1]
+        if self.fault("python", "wrongdigest"):
+            content += b"changed"
+        self.send_json({
+            "@id": self.base() + rest,
+            "@type": ["PackageDetails", "catalog:Permalink"],
+            "authors": "Python Software Foundation",
+            "catalog:commitTimeStamp": "2024-10-01T12:00:00Z",
+            "id": "python",
+            "packageHash": base64.b64encode(hashlib.sha512(content).digest()).decode(),
+            "packageHashAlgorithm": "SHA512",
+            "packageSize": len(content),
+            "version": PYTHON,
+            "dependencyGroups": [{"@type": "PackageDependencyGroup", "targetFramework": "any"}],
+        })
+
+
+class ObjectHandler(Handler):
+    def route(self, rest):
+        parts = rest.split("/")
+        if len(parts) != 4 or parts[1] != "objects":
+            return self.not_found()
+        tool, name = parts[2], parts[3]
+        for asset_name, content in self.world.asset_list(self.faults).get(tool, []):
+            if asset_name == name:
+                return serve_archive(self, tool, content)
+        self.not_found()
+
+
+def serve_archive(handler, tool, content):
+    if handler.fault(tool, "404"):
+        return handler.send_body(404, b"<html><body>Not Found</body></html>", "text/html")
+    if handler.fault(tool, "500"):
+        return handler.send_body(500, b"<html><body>Internal error</body></html>", "text/html")
+    if handler.fault(tool, "html"):
+        page = b"<!DOCTYPE html><html><head><title>Sign in</title></head><body>Wi-Fi login</body></html>"
+        return handler.send_body(200, page, "text/html")
+    if handler.fault(tool, "trickle"):
+        return trickle(handler, content)
+    half = len(content) // 2
+    if handler.fault(tool, "break") or handler.fault(tool, "nolengthbreak"):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        if handler.fault(tool, "break"):
+            handler.send_header("Content-Length", str(len(content)))
+        handler.end_headers()
+        handler.wfile.write(content[:half])
+        handler.wfile.flush()
+        if handler.fault(tool, "nolengthbreak"):
+            # A reset rather than an orderly close: the body is known to be cut off.
+            handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        handler.connection.close()
+        handler.close_connection = True
+        return
+    handler.send_body(200, content, "application/octet-stream", length=not handler.fault(tool, "nolength"))
+
+
+def trickle(handler, content):
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Length", str(len(content)))
+    handler.end_headers()
+    deadline = time.monotonic() + TRICKLE_LIMIT
+    for start in range(0, len(content), 1024):
+        if time.monotonic() > deadline:
+            break
+        handler.wfile.write(content[start:start + 1024])
+        handler.wfile.flush()
+        time.sleep(0.05)
+    handler.close_connection = True
+
+
+def serve(state, world_bin):
+    os.makedirs(state, exist_ok=True)
+    world = World(world_bin)
+    api = ThreadingHTTPServer(("127.0.0.1", 0), ApiHandler)
+    objects = ThreadingHTTPServer(("127.0.0.1", 0), ObjectHandler)
+    for server in (api, objects):
+        server.daemon_threads = True
+        server.world = world
+    world.api_port = api.server_address[1]
+    world.download_port = objects.server_address[1]
+    for server in (api, objects):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(os.path.join(state, "ports.tmp"), "w") as f:
+        f.write("api %d\ndownload %d\npid %d\n" % (world.api_port, world.download_port, os.getpid()))
+    os.replace(os.path.join(state, "ports.tmp"), os.path.join(state, "ports"))
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    stop.wait(LIFETIME)
+    try:
+        os.remove(os.path.join(state, "ports"))
+    except OSError:
+        pass
+
+
+def read_pid(state):
+    try:
+        with open(os.path.join(state, "ports")) as f:
+            for line in f:
+                key, value = line.split()
+                if key == "pid":
+                    return int(value)
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def stop(state):
+    pid = read_pid(state)
+    if pid is None:
+        return
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    for _ in range(100):
+        if not os.path.exists(os.path.join(state, "ports")):
+            return
+        time.sleep(0.05)
+    try:
+        os.remove(os.path.join(state, "ports"))
+    except OSError:
+        pass
+
+
+def start(state, world_bin):
+    stop(state)
+    os.makedirs(state, exist_ok=True)
+    log = open(os.path.join(state, "server.log"), "w")
+    pid = os.fork()
+    if pid == 0:
+        os.setsid()
+        devnull = os.open(os.devnull, os.O_RDONLY)
+        os.dup2(devnull, 0)
+        os.dup2(log.fileno(), 1)
+        os.dup2(log.fileno(), 2)
+        try:
+            serve(state, world_bin)
+        finally:
+            os._exit(0)
+    for _ in range(200):
+        if read_pid(state) is not None:
+            with open(os.path.join(state, "ports")) as f:
+                sys.stdout.write(f.read())
+            return 0
+        time.sleep(0.05)
+    sys.stderr.write("release world did not start; see %s/server.log\n" % state)
+    return 1
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[1] == "stop":
+        stop(argv[2])
+        return 0
+    if len(argv) >= 4 and argv[1] == "start":
+        return start(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "serve":
+        serve(argv[2], argv[3])
+        return 0
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
