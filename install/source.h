@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+// What an existing working copy gets, once fetched: its own changes are never touched.
+enum class UpdatePlan { KeepAsItIs, PullBranch, CheckOutRelease };
+UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges);
+
+// The release a detached working copy moves to: the latest one when known, else this setup's.
+std::wstring ReleaseTagOr(const std::wstring& latest);

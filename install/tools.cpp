@@ -1,0 +1,88 @@
+#include "install/tools.h"
+
+#include "install/stages.h"
+#include "install/tool_download.h"
+#include "services/report.h"
+#include "services/state.h"
+
+#include <windows.h>
+
+const std::vector<ToolEntry>& ToolTable() {
+    static const std::vector<ToolEntry> table = {
+        {L"Git", L"git.exe"},       {L"CMake", L"cmake.exe"},   {L"Ninja", L"ninja.exe"},
+        {L"Clang", L"clang++.exe"}, {L"Python", L"python.exe"},
+    };
+    return table;
+}
+
+std::vector<fs::path> PathCandidates(const std::wstring& pathValue, const std::wstring& executable) {
+    std::vector<fs::path> candidates;
+    size_t start = 0;
+    while (start <= pathValue.size()) {
+        size_t end = pathValue.find(L';', start);
+        if (end == std::wstring::npos) end = pathValue.size();
+        std::wstring piece = pathValue.substr(start, end - start);
+        if (!piece.empty() && piece.find(L"WindowsApps") == std::wstring::npos)
+            candidates.push_back(fs::path(piece) / executable);
+        start = end + 1;
+    }
+    return candidates;
+}
+
+fs::path FindOnPath(const std::wstring& pathValue, const std::wstring& executable) {
+    for (const fs::path& candidate : PathCandidates(pathValue, executable))
+        if (Exists(candidate)) return candidate;
+    return {};
+}
+
+std::wstring ProcessPath() {
+    std::wstring value(32768, L'\0');
+    DWORD length = GetEnvironmentVariableW(L"PATH", value.data(), DWORD(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+// Deep enough for the layouts of the tool archives (bin\, cmd\, cmake-x.y\bin\), no deeper.
+static constexpr int MaxFindDepth = 3;
+
+fs::path FindFile(const fs::path& folder, const std::wstring& fileName) {
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        std::error_code ignored;
+        if (entry.is_directory(ignored)) {
+            if (walk.depth() >= MaxFindDepth) walk.disable_recursion_pending();
+            continue;
+        }
+        if (walk.depth() <= MaxFindDepth && entry.path().filename() == fileName) return entry.path();
+    }
+    return {};
+}
+
+static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
+    Log(tool.name + L": " + executable.wstring());
+    // Ahead of every other copy, for this process and the children it starts; never the user's own.
+    std::wstring path = executable.parent_path().wstring() + L";" + ProcessPath();
+    SetEnvironmentVariableW(L"PATH", path.c_str());
+}
+
+static void PrepareTool(const Job& job, const ToolEntry& tool) {
+    if (CancelRequested) throw Failed(L"Cancelled.");
+    fs::path onPath = FindOnPath(ProcessPath(), tool.executable);
+    if (!onPath.empty()) {
+        Log(tool.name + L": using " + onPath.wstring());
+        return;
+    }
+    fs::path unpacked = FindUnpackedTool(job.toolsFolder, tool);
+    if (unpacked.empty()) unpacked = DownloadTool(job.toolsFolder, tool);
+    UseUnpackedTool(tool, unpacked);
+}
+
+void PrepareTools(const Job& job) {
+    Stage(L"Checking the tools");
+    std::error_code ignored;
+    fs::create_directories(job.toolsFolder, ignored);
+    for (const ToolEntry& tool : ToolTable())
+        PrepareTool(job, tool);
+}

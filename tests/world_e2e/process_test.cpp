@@ -1,0 +1,114 @@
+#include "services/failed.h"
+#include "services/process.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "tests/world_e2e/world.h"
+
+#include <gtest/gtest.h>
+
+// A Python child that writes exactly these bytes (given as a Python bytes literal) and exits.
+static std::wstring Writes(const std::string& bytesLiteral, int exitCode = 0) {
+    return L"python -c \"import sys; sys.stdout.buffer.write(" + FromUtf8(bytesLiteral) +
+           L"); sys.stdout.flush(); sys.exit(" + std::to_wstring(exitCode) + L")\"";
+}
+
+struct OutputCase {
+    std::string bytes;
+    std::vector<std::string> handled;
+    std::vector<std::string> logged;
+};
+
+TEST(RunProcess, SplitsLinesAndKeepsMetersOutOfTheLog) {
+    const std::vector<OutputCase> cases = {
+        {R"(b'a\r\nb\r\n')", {"a", "b"}, {"a", "b"}},
+        {R"(b'one\ntwo\n\nthree\rfour\n')", {"one", "two", "three", "four"}, {"one", "two", "three", "four"}},
+        {R"(b'abc')", {"abc"}, {"abc"}},
+        {R"(b'  45%\r\n 45%\n  Building\n')", {"  45%", " 45%", "  Building"}, {" 45%", "  Building"}},
+        {R"(b'  10%\n  99%')", {"  10%", "  99%"}, {"  99%"}},
+        {R"(b'bad: \x41\xe9\n')", {"bad: A\xe9"}, {"bad: A\xc3\xa9"}},
+        {R"(b'')", {}, {}},
+    };
+    for (const OutputCase& c : cases) {
+        InProcessJob job;
+        std::vector<std::string> handled;
+        std::wstring command = Writes(c.bytes);
+        DWORD exitCode = RunProcess(command, {}, [&](const std::string& line) { handled.push_back(line); });
+        EXPECT_EQ(exitCode, 0u) << c.bytes;
+        EXPECT_EQ(handled, c.handled) << c.bytes;
+        std::vector<std::string> logged = {"$ " + ToUtf8(command)};
+        logged.insert(logged.end(), c.logged.begin(), c.logged.end());
+        EXPECT_EQ(job.LogLines(), logged) << c.bytes;
+    }
+}
+
+TEST(RunProcess, MergesStandardErrorAndReturnsTheExitCode) {
+    InProcessJob job;
+    std::vector<std::string> handled;
+    DWORD exitCode =
+        RunProcess(L"python -c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"",
+                   {}, [&](const std::string& line) { handled.push_back(line); });
+    EXPECT_EQ(exitCode, 7u);
+    EXPECT_EQ(handled, (std::vector<std::string>{"out", "err"}));
+}
+
+TEST(RunProcess, StartsInTheWorkingDirectory) {
+    InProcessJob job;
+    std::vector<std::string> handled;
+    fs::create_directories(job.folder() / L"here");
+    RunProcess(L"python -c \"import os; print(os.getcwd())\"", (job.folder() / L"here").wstring(),
+               [&](const std::string& line) { handled.push_back(line); });
+    EXPECT_EQ(handled, std::vector<std::string>{UnixPath(job.folder() / L"here")});
+}
+
+TEST(RunProcess, AProgramThatDoesNotExistFailsAfterItsCommandIsLogged) {
+    InProcessJob job;
+    const std::wstring command = L"no-such-program-anywhere --version";
+    try {
+        RunProcess(command, {});
+        FAIL() << "started a program that doesn't exist";
+    } catch (const Failed& failure) {
+        EXPECT_EQ(failure.message, L"Couldn't start: " + command);
+    }
+    EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ no-such-program-anywhere --version"});
+}
+
+TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
+    InProcessJob job;
+    CancelRequested = true;
+    std::vector<std::string> handled;
+    try {
+        RunProcess(Writes(R"(b'still here\n')"), {}, [&](const std::string& line) { handled.push_back(line); });
+        FAIL() << "a cancelled job went on";
+    } catch (const Failed& failure) {
+        EXPECT_EQ(failure.message, L"Cancelled.");
+    }
+    EXPECT_EQ(handled, std::vector<std::string>{"still here"});
+}
+
+TEST(RunProcess, CredentialsInACommandStayOutOfTheLog) {
+    InProcessJob job;
+    RunProcess(L"python -c pass https://user:secret@example.invalid/x.git", {});
+    EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ python -c pass https://example.invalid/x.git"});
+}
+
+TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
+    InProcessJob job;
+    int lines = 0;
+    EXPECT_THROW(RunProcess(L"python -c \"import time; print('go', flush=True); time.sleep(300)\"", {},
+                            [&](const std::string&) {
+                                ++lines;
+                                throw Failed(L"handler gave up");
+                            }),
+                 Failed);
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
+    InProcessJob job;
+    fs::path folder = job.folder() / L"disc folder";
+    fs::create_directories(folder);
+    std::vector<std::string> handled;
+    RunProcess(L"python -c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next", {},
+               [&](const std::string& line) { handled.push_back(line); });
+    EXPECT_EQ(handled, std::vector<std::string>{"['" + UnixPath(folder) + "', 'next']"});
+}

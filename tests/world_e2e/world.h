@@ -1,0 +1,38 @@
+#pragma once
+#include "tests/support/test_support.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The test world that the world_setup fixture made: bridges to the real Git and Python, the
+// project's stand-in repository and the sample disc.
+fs::path WorldDir();
+// The world as a file URL base for GRAVELORN_SETUP_GITHUB: <base>/narvelle/gravelorn-ashvane.git.
+std::wstring WorldUrl();
+// The folder with git.exe, python.exe, cmake.exe, ninja.exe and clang++.exe.
+fs::path WorldBin();
+// This process's PATH with the bridges first.
+std::wstring PathWithTools();
+// The Linux path behind a Z: path, for the few values the Linux side reads unchanged.
+std::string UnixPath(const fs::path& path);
+// Environment for a console-mode setup that finds everything in the world.
+std::map<std::wstring, std::wstring> WorldEnvironment(const std::wstring& buildSwitches = {});
+
+// Runs one job's services in this process as console mode does, with setup.log in a temp folder.
+class InProcessJob {
+  public:
+    InProcessJob();
+    ~InProcessJob();
+    const fs::path& folder() const { return folder_.path(); }
+    // The lines logged so far, without their CR LF.
+    std::vector<std::string> LogLines() const;
+
+  private:
+    TempFolder folder_;
+    std::wstring oldPath_;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line);
+// Runs a command with the bridges on PATH, for setting up a fixture; expects exit code 0.
+std::string Run(const std::wstring& commandLine, const std::wstring& workingFolder = {});
