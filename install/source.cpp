@@ -32,11 +32,23 @@ bool IsNonEmptyFolder(const fs::path& folder) {
     return fs::directory_iterator(folder, error) != fs::directory_iterator();
 }
 
+std::wstring NotACopyMessage(const Job& job) {
+    return job.checkoutFolder.wstring() +
+           L" already exists and isn't a copy of the project. Choose another folder.";
+}
+
+// Git passes over a damaged .git folder and looks in the folders above: its updates would then
+// force-checkout whatever repository holds the install folder. Only a .git Git itself takes is used.
+bool IsUsableGitFolder(const fs::path& dotGit) {
+    std::error_code error;
+    if (!fs::is_directory(dotGit, error)) return true; // a link file: Git follows it or stops
+    return Exists(dotGit / L"HEAD") && fs::is_directory(dotGit / L"objects", error) &&
+           fs::is_directory(dotGit / L"refs", error);
+}
+
 void Clone(const Job& job) {
     Stage(L"Downloading the source code");
-    if (IsNonEmptyFolder(job.checkoutFolder))
-        throw Failed(job.checkoutFolder.wstring() +
-                     L" already exists and isn't a copy of the project. Choose another folder.");
+    if (IsNonEmptyFolder(job.checkoutFolder)) throw Failed(NotACopyMessage(job));
     DWORD exitCode =
         RunProcess(L"git clone " + ProjectCloneUrl() + L" " + Quote(job.checkoutFolder.wstring()),
                    job.installFolder.wstring());
@@ -78,9 +90,10 @@ void Update(const Job& job, const std::wstring& releaseTag) {
 void PrepareSource(const Job& job) {
     ShowUnmeasuredProgress();
     std::wstring releaseTag = ReleaseTagOr(ConsoleMode ? std::wstring() : LatestReleaseTag());
-    if (Exists(job.checkoutFolder / L".git"))
+    if (Exists(job.checkoutFolder / L".git")) {
         Stage(L"Updating the source code");
-    else
+        if (!IsUsableGitFolder(job.checkoutFolder / L".git")) throw Failed(NotACopyMessage(job));
+    } else
         Clone(job);
     Update(job, releaseTag);
 }

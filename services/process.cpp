@@ -98,6 +98,7 @@ DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDir
     } catch (...) {
         // The job ends here; a child nobody reads from anymore has no reason to go on.
         TerminateProcess(child.process.get(), 1);
+        WaitForSingleObject(child.process.get(), INFINITE);
         throw;
     }
     pipe.read.reset();

@@ -24,18 +24,26 @@ fs::path FixtureExe(const std::wstring& name) {
     return BuildDir() / L"tests" / (name + L".exe");
 }
 
+// Git's object files are read-only, and Windows doesn't delete a read-only file.
+static void RemoveTree(const fs::path& folder) {
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (!error) return;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(folder, error);
+}
+
 TempFolder::TempFolder(const std::wstring& name) {
     static std::atomic<int> counter{0};
     path_ = BuildDir() / L"test-tmp" /
             (name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    RemoveTree(path_);
     fs::create_directories(path_);
 }
 
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    RemoveTree(path_);
 }
 
 static std::wstring ChildEnvironment(const std::map<std::wstring, std::wstring>& changes) {

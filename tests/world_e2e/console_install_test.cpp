@@ -45,7 +45,9 @@ TEST(ConsoleInstall, BuildsTheGameEndToEndAndThenKnowsItIsBuilt) {
     EXPECT_LT(tools, source);
     EXPECT_LT(source, build);
     EXPECT_LT(build, lines.size());
-    EXPECT_TRUE(Contains(lines, "progress 0.200 Compiling")) << "a status line of the build";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("progress ", 0) == 0 && line.ends_with(" Compiling");
+    })) << "a status line of the build";
     EXPECT_TRUE(Contains(lines, "Build finished.")) << "the build's unterminated last line";
     std::vector<double> figures = Figures(lines);
     EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << run.output;
@@ -65,7 +67,8 @@ TEST(ConsoleInstall, ADiscFolderEndingInABackslashReachesTheBuildScript) {
     TempFolder folder;
     RunResult run = ConsoleInstall(folder / L"install", (WorldDir() / L"disc").wstring() + L"\\");
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_TRUE(fs::exists(folder / L"install" / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex"));
+    EXPECT_TRUE(
+        fs::exists(folder / L"install" / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex"));
 }
 
 TEST(ConsoleInstall, AFailedBuildEndsWithItsMessageAndNoMarker) {

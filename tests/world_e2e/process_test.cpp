@@ -44,9 +44,9 @@ TEST(RunProcess, SplitsLinesAndKeepsMetersOutOfTheLog) {
 TEST(RunProcess, MergesStandardErrorAndReturnsTheExitCode) {
     InProcessJob job;
     std::vector<std::string> handled;
-    DWORD exitCode =
-        RunProcess(L"python -c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"",
-                   {}, [&](const std::string& line) { handled.push_back(line); });
+    DWORD exitCode = RunProcess(
+        L"python -c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"", {},
+        [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(exitCode, 7u);
     EXPECT_EQ(handled, (std::vector<std::string>{"out", "err"}));
 }
@@ -77,7 +77,8 @@ TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
     CancelRequested = true;
     std::vector<std::string> handled;
     try {
-        RunProcess(Writes(R"(b'still here\n')"), {}, [&](const std::string& line) { handled.push_back(line); });
+        RunProcess(Writes(R"(b'still here\n')"), {},
+                   [&](const std::string& line) { handled.push_back(line); });
         FAIL() << "a cancelled job went on";
     } catch (const Failed& failure) {
         EXPECT_EQ(failure.message, L"Cancelled.");
@@ -108,7 +109,7 @@ TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
     fs::path folder = job.folder() / L"disc folder";
     fs::create_directories(folder);
     std::vector<std::string> handled;
-    RunProcess(L"python -c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next", {},
-               [&](const std::string& line) { handled.push_back(line); });
+    RunProcess(L"python -c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next",
+               {}, [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{"['" + UnixPath(folder) + "', 'next']"});
 }

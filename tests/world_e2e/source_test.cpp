@@ -15,7 +15,9 @@ class SourceStage : public ::testing::Test {
         fs::create_directories(job_.installFolder);
     }
     std::wstring Checkout() const { return Quote(job_.checkoutFolder.wstring()); }
-    std::string Git(const std::wstring& arguments) { return Run(L"git -C " + Checkout() + L" " + arguments); }
+    std::string Git(const std::wstring& arguments) {
+        return RunTool(L"git -C " + Checkout() + L" " + arguments);
+    }
     std::string Head() { return Git(L"rev-parse HEAD"); }
     std::string Branch() {
         std::string branch;
@@ -32,11 +34,14 @@ class SourceStage : public ::testing::Test {
         linesBefore_ = log_.LogLines().size();
         PrepareSource(job_);
     }
-    std::string Command(const std::wstring& arguments) { return "$ git -C " + ToUtf8(Checkout()) + " " + ToUtf8(arguments); }
+    std::string Command(const std::wstring& arguments) {
+        return "$ git -C " + ToUtf8(Checkout()) + " " + ToUtf8(arguments);
+    }
     // A copy of the project's repository that a test may change, as the working copy's origin.
     fs::path OwnRemote() {
         fs::path remote = log_.folder() / L"remote.git";
-        Run(L"git clone -q --bare " + WorldUrl() + L"/narvelle/gravelorn-ashvane.git " + Quote(remote.wstring()));
+        RunTool(L"git clone -q --bare " + WorldUrl() + L"/narvelle/gravelorn-ashvane.git " +
+                Quote(remote.wstring()));
         Git(L"remote set-url origin " + Quote(remote.wstring()));
         return remote;
     }
@@ -55,7 +60,8 @@ TEST_F(SourceStage, AFreshInstallClonesAndUpdatesTheDefaultBranch) {
     EXPECT_EQ(lines[1], "$ git clone " + url + " " + ToUtf8(Checkout()));
     EXPECT_TRUE(Contains(lines, Command(L"fetch --tags --force origin")));
     EXPECT_TRUE(Contains(lines, "The source folder is on branch main: updating that branch."));
-    EXPECT_EQ(lines.back(), Command(L"pull --ff-only")) << "a pull's own output follows it, if any";
+    EXPECT_EQ(lines.back(), "Already up to date.");
+    EXPECT_EQ(lines[lines.size() - 2], Command(L"pull --ff-only"));
     EXPECT_TRUE(fs::exists(job_.checkoutFolder / L"tools" / L"build.py"));
     EXPECT_EQ(Branch(), "main");
 }
@@ -101,7 +107,7 @@ TEST_F(SourceStage, ADetachedCopyMovesToThisSetupsRelease) {
 TEST_F(SourceStage, WithoutItsReleaseTagADetachedCopyMovesToMain) {
     Prepare();
     fs::path remote = OwnRemote();
-    Run(L"git -C " + Quote(remote.wstring()) + L" tag -d v1.0.3");
+    RunTool(L"git -C " + Quote(remote.wstring()) + L" tag -d v1.0.3");
     Git(L"tag -d v1.0.3");
     Git(L"checkout -q --detach HEAD~1");
     Git(L"branch -q -f main HEAD~1");
@@ -111,14 +117,14 @@ TEST_F(SourceStage, WithoutItsReleaseTagADetachedCopyMovesToMain) {
     EXPECT_TRUE(Contains(lines, Command(L"pull --ff-only")));
     EXPECT_FALSE(Contains(lines, "(couldn't update - building the code as it is)"));
     EXPECT_EQ(Branch(), "main");
-    EXPECT_EQ(Head(), Run(L"git -C " + Quote(remote.wstring()) + L" rev-parse main"));
+    EXPECT_EQ(Head(), RunTool(L"git -C " + Quote(remote.wstring()) + L" rev-parse main"));
 }
 
 TEST_F(SourceStage, WhenNeitherTheReleaseNorMainCanBeHadTheCodeIsBuiltAsItIs) {
     Prepare();
     fs::path remote = OwnRemote();
-    Run(L"git -C " + Quote(remote.wstring()) + L" tag -d v1.0.3");
-    Run(L"git -C " + Quote(remote.wstring()) + L" branch -m main trunk");
+    RunTool(L"git -C " + Quote(remote.wstring()) + L" tag -d v1.0.3");
+    RunTool(L"git -C " + Quote(remote.wstring()) + L" branch -m main trunk");
     Git(L"tag -d v1.0.3");
     Git(L"checkout -q --detach HEAD~1");
     Git(L"branch -q -D main");
@@ -156,11 +162,27 @@ TEST_F(SourceStage, AnUnrelatedFolderInTheWayEndsTheJobBeforeAnyGitCommand) {
         Prepare();
         FAIL() << "cloned over an unrelated folder";
     } catch (const Failed& failure) {
-        EXPECT_EQ(failure.message, job_.checkoutFolder.wstring() +
-                                       L" already exists and isn't a copy of the project. Choose another folder.");
+        EXPECT_EQ(failure.message,
+                  job_.checkoutFolder.wstring() +
+                      L" already exists and isn't a copy of the project. Choose another folder.");
     }
     EXPECT_EQ(LastRun(), std::vector<std::string>{"== Downloading the source code"});
     EXPECT_EQ(ReadBytes(job_.checkoutFolder / L"mine.txt"), "someone else's\n");
+}
+
+// Git would otherwise look for a repository in the folders above and update that one.
+TEST_F(SourceStage, ADamagedGitFolderIsNeverUpdated) {
+    Prepare();
+    fs::remove(job_.checkoutFolder / L".git" / L"HEAD");
+    try {
+        Prepare();
+        FAIL() << "updated a working copy without a repository";
+    } catch (const Failed& failure) {
+        EXPECT_EQ(failure.message,
+                  job_.checkoutFolder.wstring() +
+                      L" already exists and isn't a copy of the project. Choose another folder.");
+    }
+    EXPECT_EQ(LastRun(), std::vector<std::string>{"== Updating the source code"});
 }
 
 TEST_F(SourceStage, AnEmptyFolderInTheWayIsClonedInto) {

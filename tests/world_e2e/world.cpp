@@ -81,7 +81,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string Run(const std::wstring& commandLine, const std::wstring& workingFolder) {
+std::string RunTool(const std::wstring& commandLine, const std::wstring& workingFolder) {
     RunResult result = RunProgram(commandLine, {{L"PATH", PathWithTools()}}, workingFolder);
     EXPECT_EQ(result.exitCode, 0u) << ToUtf8(commandLine) << "\n" << result.output;
     return result.output;

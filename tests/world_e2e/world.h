@@ -35,4 +35,4 @@ class InProcessJob {
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line);
 // Runs a command with the bridges on PATH, for setting up a fixture; expects exit code 0.
-std::string Run(const std::wstring& commandLine, const std::wstring& workingFolder = {});
+std::string RunTool(const std::wstring& commandLine, const std::wstring& workingFolder = {});
