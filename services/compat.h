@@ -22,3 +22,14 @@ inline constexpr DWORD DwmaUseImmersiveDarkModeOld = 19;
 #ifndef PW_RENDERFULLCONTENT
 #define PW_RENDERFULLCONTENT 0x00000002
 #endif
+
+// Wine's PrintWindow paints a window's own drawing but none of its child controls, so a capture
+// there composes the children itself; ntdll exports wine_get_version only under Wine.
+inline bool RunningOnWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Wine's SetWindowTheme takes an empty theme name as "keep the theme"; a blank one switches the
+// visual styles off there as on Windows.
+inline constexpr wchar_t NoVisualStyles[] = L" ";

@@ -1,0 +1,217 @@
+#include "services/text.h"
+#include "tests/ui/ui_driver.h"
+#include "ui/controls.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+// An install folder that names an existing file: a job started there ends at once with
+// "Couldn't create", without tools or network, which shows that it was started.
+static fs::path FileInTheWay(const TempFolder& temp, const std::wstring& name = L"not-a-folder") {
+    WriteBytes(temp / name, "x");
+    return temp / name;
+}
+
+static void ExpectIdleAndUnchanged(const SetupWindow& setup) {
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Ready.");
+    EXPECT_TRUE(setup.Enabled(IDC_FOLDER_PATH));
+    EXPECT_FALSE(setup.BoxShown());
+}
+
+TEST(StartChecks, BoxesThatStopTheStart) {
+    TempFolder temp(L"checks");
+    WriteBytes(temp / L"disc.iso", "iso");
+    struct Case {
+        const char* name;
+        bool folderSource;
+        std::wstring source;
+        std::wstring folder;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"empty folder", false, L"", L"", L"Choose a folder to install to."},
+        {"source file as folder", true, (temp / L"disc.iso").wstring(), (temp / L"install").wstring(),
+         L"That isn't a folder. Choose the folder of your extracted disc."},
+        {"missing source folder", true, (temp / L"nothing-here").wstring(), (temp / L"install").wstring(),
+         L"That isn't a folder. Choose the folder of your extracted disc."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupWindow setup;
+        ASSERT_TRUE(setup.Started());
+        if (c.folderSource) {
+            setup.Click(IDC_SOURCE_FOLDER);
+            ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+        }
+        setup.SetText(IDC_SOURCE_PATH, c.source);
+        setup.SetText(IDC_FOLDER_PATH, c.folder);
+        setup.Click(IDC_INSTALL);
+        MessageBoxWindow box = setup.WaitForBox();
+        ASSERT_NE(box.box, nullptr);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_TRUE(box.Has(IDOK));
+        EXPECT_FALSE(box.Has(IDNO));
+        box.Press(IDOK);
+        ExpectIdleAndUnchanged(setup);
+        EXPECT_FALSE(fs::exists(temp / L"install"));
+    }
+}
+
+TEST(StartChecks, NonEnglishFolderAsksFirst) {
+    TempFolder temp(L"nonascii");
+    fs::path folder = FileInTheWay(temp, L"Spi\u00e9le");
+    const wchar_t question[] = L"The folder's path has non-English characters, which some build tools can't "
+                               L"handle. A folder like C:\\Gravelorn-Ashvane is safer. Continue anyway?";
+    {
+        SetupWindow setup;
+        ASSERT_TRUE(setup.Started());
+        setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+        setup.Click(IDC_INSTALL);
+        MessageBoxWindow box = setup.WaitForBox();
+        ASSERT_NE(box.box, nullptr);
+        EXPECT_EQ(box.text, question);
+        ASSERT_TRUE(box.Has(IDYES));
+        box.Press(IDNO);
+        ExpectIdleAndUnchanged(setup);
+    }
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox();
+    ASSERT_EQ(box.text, question);
+    box.Press(IDYES);
+    MessageBoxWindow outcome = setup.WaitForBox();
+    EXPECT_EQ(outcome.text, L"Couldn't create " + folder.wstring());
+    outcome.Press(IDOK);
+}
+
+TEST(StartChecks, DeleteQuestionNamesTheDiscImage) {
+    TempFolder temp(L"delete");
+    fs::path folder = FileInTheWay(temp);
+    std::wstring source = (temp / L"my disc.iso").wstring();
+    std::wstring question =
+        L"Delete the disc image when it's been extracted?\n\n" + source +
+        L"\n\nThe game only needs the extracted files; you'd need the disc image again only "
+        L"to install somewhere else.";
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        SetupWindow setup;
+        ASSERT_TRUE(setup.Started());
+        setup.SetText(IDC_SOURCE_PATH, source);
+        setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+        setup.Click(IDC_DELETE_ISO);
+        ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_DELETE_ISO); }));
+        setup.Click(IDC_INSTALL);
+        MessageBoxWindow box = setup.WaitForBox();
+        ASSERT_NE(box.box, nullptr);
+        EXPECT_EQ(box.text, question);
+        EXPECT_TRUE(box.Has(IDNO));
+        box.Press(yes ? IDYES : IDNO);
+        if (!yes) {
+            ExpectIdleAndUnchanged(setup);
+            EXPECT_TRUE(setup.Checked(IDC_DELETE_ISO));
+            continue;
+        }
+        MessageBoxWindow outcome = setup.WaitForBox();
+        EXPECT_EQ(outcome.text, L"Couldn't create " + folder.wstring());
+        outcome.Press(IDOK);
+    }
+}
+
+TEST(StartChecks, DeleteBoxWithAFolderSourceAsksNothing) {
+    TempFolder temp(L"delete-folder");
+    fs::path folder = FileInTheWay(temp);
+    fs::create_directories(temp / L"disc");
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.Click(IDC_DELETE_ISO);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_DELETE_ISO); }));
+    setup.Click(IDC_SOURCE_FOLDER);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+    setup.SetText(IDC_SOURCE_PATH, (temp / L"disc").wstring());
+    setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow outcome = setup.WaitForBox();
+    EXPECT_EQ(outcome.text, L"Couldn't create " + folder.wstring());
+    outcome.Press(IDOK);
+}
+
+TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
+    TempFolder temp(L"failed");
+    fs::path folder = FileInTheWay(temp);
+    std::wstring message = L"Couldn't create " + folder.wstring();
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox();
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, message);
+    // While the box is up the window already shows the outcome.
+    EXPECT_EQ(setup.Text(IDC_STATUS), message);
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_DETAILS_TOGGLE), L"Hide details");
+    EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
+    EXPECT_EQ(setup.ClientSize().cx, 640);
+    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_EQ(setup.Text(IDC_DETAILS_LOG), message + L"\r\n");
+    EXPECT_FALSE(setup.Visible(IDC_PLAY));
+    EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
+    box.Press(IDOK);
+    for (int id : {IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
+                   IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_FREE_SPACE, IDC_DELETE_ISO, IDC_INSTALL})
+        EXPECT_TRUE(setup.Enabled(id)) << id;
+
+    // A second failure with the pane already open keeps the size; the pane gets the new line.
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow again = setup.WaitForBox();
+    EXPECT_EQ(again.text, message);
+    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_EQ(setup.Text(IDC_DETAILS_LOG), message + L"\r\n" + message + L"\r\n");
+    again.Press(IDOK);
+}
+
+TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
+    // A setup program that sits in an install folder offers that install.
+    TempFolder install(L"existing");
+    fs::create_directories(install / L"gravelorn-ashvane" / L".git");
+    WriteBytes(install / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex", "XEX2");
+    fs::copy_file(SetupExe(), install / L"GravelornSetup.exe");
+    SetupWindow setup({}, {}, install / L"GravelornSetup.exe");
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), install.path().wstring());
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_EQ(setup.Text(IDC_STATUS),
+              L"Already installed here: Update gets the latest version and rebuilds.");
+    EXPECT_EQ(setup.Text(IDC_SOURCE_HINT), L"Not needed: the game's files are already in this install.");
+    for (int id : {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_DELETE_ISO})
+        EXPECT_FALSE(setup.Enabled(id)) << id;
+    for (int id : {IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT, IDC_FREE_SPACE, IDC_INSTALL})
+        EXPECT_TRUE(setup.Enabled(id)) << id;
+    setup.Close();
+    DWORD code = 1;
+    EXPECT_TRUE(setup.WaitForExit(code));
+}
+
+TEST(AutoUpdate, StartsByItselfWithoutTheDeleteQuestion) {
+    TempFolder temp(L"update");
+    fs::path folder = FileInTheWay(temp);
+    SetupWindow setup({L"--update", folder.wstring()});
+    ASSERT_TRUE(setup.Started());
+    MessageBoxWindow box = setup.WaitForBox();
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, L"Couldn't create " + folder.wstring());
+    EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), folder.wstring());
+    box.Press(IDOK);
+    EXPECT_TRUE(setup.Running());
+}
+
+TEST(AutoUpdate, AnEmptyValueIsAnOrdinaryStart) {
+    SetupWindow setup({L"--update", L""});
+    ASSERT_TRUE(setup.Started());
+    EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), L"C:\\Gravelorn-Ashvane");
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Ready.");
+    EXPECT_FALSE(setup.BoxShown());
+}

@@ -1,0 +1,263 @@
+#include "tests/ui/ui_driver.h"
+
+#include "app/play.h"
+#include "services/text.h"
+
+#include <wincodec.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < DWORD(seconds) * 1000; Sleep(50))
+        if (condition()) return true;
+    return condition();
+}
+
+static std::wstring BridgeExe() {
+    return (BuildDir() / L"ui-bridge" / L"bin" / L"unixrun.exe").wstring();
+}
+
+int RunUnix(const std::vector<std::string>& args) {
+    std::wstring commandLine = QuoteArgument(BridgeExe());
+    for (const std::string& arg : args)
+        commandLine += L" " + QuoteArgument(FromUtf8(arg));
+    return int(RunProgram(commandLine).exitCode);
+}
+
+void MovePointer(int x, int y) {
+    RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
+
+COLORREF Screenshot::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+    std::uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+bool Screenshot::Opaque() const {
+    for (std::uint32_t p : pixels)
+        if ((p >> 24) != 0xFF) return false;
+    return !pixels.empty();
+}
+
+Screenshot LoadPng(const fs::path& file) {
+    ComApartment com;
+    Screenshot shot;
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnDemand, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                     nullptr, 0, WICBitmapPaletteTypeCustom)))
+        return shot;
+    UINT width = 0, height = 0;
+    converter->GetSize(&width, &height);
+    shot.pixels.resize(size_t(width) * height);
+    if (FAILED(converter->CopyPixels(nullptr, width * 4, UINT(shot.pixels.size() * 4),
+                                     reinterpret_cast<BYTE*>(shot.pixels.data()))))
+        return {};
+    shot.width = int(width);
+    shot.height = int(height);
+    return shot;
+}
+
+Screenshot TakeScreenshot(const std::string& name) {
+    fs::create_directories(BuildDir() / L"ui-shots");
+    std::string unixFile = std::string(GRAVELORN_BUILD_DIR) + "/ui-shots/" + name + ".png";
+    if (RunUnix({"import", "-window", "root", unixFile}) != 0) return {};
+    return LoadPng(BuildDir() / L"ui-shots" / FromUtf8(name + ".png"));
+}
+
+std::string HexColour(COLORREF colour) {
+    char text[16];
+    snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return text;
+}
+
+bool MessageBoxWindow::Has(int buttonId) const {
+    HWND button = GetDlgItem(box, buttonId);
+    return button && IsWindowVisible(button);
+}
+
+void MessageBoxWindow::Press(int buttonId) const {
+    PostMessageW(GetDlgItem(box, buttonId), BM_CLICK, 0, 0);
+    WaitUntil([&] { return !IsWindow(box); });
+}
+
+static std::wstring WindowText(HWND window) {
+    wchar_t text[4096] = {};
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, 10000, nullptr);
+    return text;
+}
+
+// The test's own environment with the changes (an empty value removes a variable).
+static std::wstring EnvironmentBlock(const std::map<std::wstring, std::wstring>& changes) {
+    std::map<std::wstring, std::wstring> variables;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        std::wstring text = entry;
+        size_t equals = text.find(L'=', 1);
+        if (equals == std::wstring::npos) continue;
+        std::wstring name = text.substr(0, equals);
+        bool changed = false;
+        for (const auto& change : changes)
+            changed = changed || _wcsicmp(change.first.c_str(), name.c_str()) == 0;
+        if (!changed) variables[name] = text.substr(equals + 1);
+    }
+    FreeEnvironmentStringsW(block);
+    for (const auto& [name, value] : changes)
+        if (!value.empty()) variables[name] = value;
+    std::wstring result;
+    for (const auto& [name, value] : variables)
+        result += name + L"=" + value + L'\0';
+    return result + L'\0';
+}
+
+static bool StartProgram(std::wstring commandLine, const std::map<std::wstring, std::wstring>& changes,
+                         PROCESS_INFORMATION& info) {
+    std::wstring block = EnvironmentBlock(changes);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          block.data(), nullptr, &startup, &info);
+}
+
+struct Search {
+    DWORD processId;
+    const wchar_t* className;
+    const wchar_t* caption;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<Search*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != search->processId || wcscmp(name, search->className) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (search->caption && WindowText(window) != search->caption) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+static HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* caption) {
+    Search search{processId, className, caption, nullptr};
+    EnumWindows(MatchWindow, LPARAM(&search));
+    return search.found;
+}
+
+SetupWindow::SetupWindow(const std::vector<std::wstring>& args,
+                         const std::map<std::wstring, std::wstring>& env, const fs::path& exe) {
+    std::wstring commandLine = QuoteArgument(exe.wstring());
+    for (const std::wstring& arg : args)
+        commandLine += L" " + QuoteArgument(arg);
+    PROCESS_INFORMATION info{};
+    if (!StartProgram(commandLine, env, info)) return;
+    process_.reset(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    processId_ = info.dwProcessId;
+    WaitUntil([&] {
+        window_ = FindProcessWindow(processId_, L"GravelornSetup", Caption);
+        return window_ != nullptr || !Running();
+    });
+}
+
+SetupWindow::~SetupWindow() {
+    if (Running()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 30000);
+    }
+}
+
+bool SetupWindow::Running() const {
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool SetupWindow::WaitForExit(DWORD& exitCode, int seconds) {
+    if (!process_ || WaitForSingleObject(process_.get(), DWORD(seconds) * 1000) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(process_.get(), &exitCode);
+    return true;
+}
+
+HWND SetupWindow::Control(int id) const {
+    return GetDlgItem(window_, id);
+}
+
+std::wstring SetupWindow::Text(int id) const {
+    return WindowText(Control(id));
+}
+
+bool SetupWindow::Checked(int id) const {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(Control(id), BM_GETCHECK, 0, 0, SMTO_NORMAL, 10000, &state);
+    return state == BST_CHECKED;
+}
+
+bool SetupWindow::Enabled(int id) const {
+    return IsWindowEnabled(Control(id));
+}
+
+bool SetupWindow::Visible(int id) const {
+    return IsWindowVisible(Control(id));
+}
+
+SIZE SetupWindow::ClientSize() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return {client.right, client.bottom};
+}
+
+RECT SetupWindow::ClientRectOf(int id) const {
+    RECT rect{};
+    GetWindowRect(Control(id), &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+POINT SetupWindow::ClientToScreenPoint(int x, int y) const {
+    POINT point{x, y};
+    ClientToScreen(window_, &point);
+    return point;
+}
+
+COLORREF SetupWindow::Pixel(const Screenshot& shot, int x, int y) const {
+    POINT point = ClientToScreenPoint(x, y);
+    return shot.At(point.x, point.y);
+}
+
+void SetupWindow::Click(int id) const {
+    PostMessageW(Control(id), BM_CLICK, 0, 0);
+}
+
+void SetupWindow::SetText(int id, const std::wstring& text) const {
+    SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, LPARAM(text.c_str()), SMTO_NORMAL, 10000, nullptr);
+}
+
+void SetupWindow::Close() const {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+bool SetupWindow::BoxShown() const {
+    return FindProcessWindow(processId_, L"#32770", Caption) != nullptr;
+}
+
+MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
+    MessageBoxWindow found;
+    WaitUntil(
+        [&] {
+            found.box = FindProcessWindow(processId_, L"#32770", Caption);
+            return found.box != nullptr;
+        },
+        seconds);
+    if (found.box) found.text = WindowText(GetDlgItem(found.box, 0xFFFF));
+    return found;
+}

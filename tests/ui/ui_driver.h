@@ -1,0 +1,77 @@
+#pragma once
+// Drives the real GravelornSetup.exe window the way a person does, on the X display of the run.
+#include "services/unique.h"
+#include "tests/support/test_support.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Polls until the condition holds; false once the generous limit has passed (a hang, not a pace).
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 120);
+
+// Runs a Linux program (xdotool, import) through the winelib bridge; returns its exit code.
+int RunUnix(const std::vector<std::string>& args);
+void MovePointer(int x, int y);
+
+// The whole X screen, as `import -window root` takes it.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0xAARRGGBB
+    COLORREF At(int x, int y) const;
+    bool Opaque() const;
+};
+Screenshot LoadPng(const fs::path& file);
+Screenshot TakeScreenshot(const std::string& name);
+std::string HexColour(COLORREF colour);
+
+struct MessageBoxWindow {
+    HWND box = nullptr;
+    std::wstring text;
+    bool Has(int buttonId) const;
+    void Press(int buttonId) const;
+};
+
+class SetupWindow {
+  public:
+    SetupWindow(const std::vector<std::wstring>& args = {},
+                const std::map<std::wstring, std::wstring>& env = {}, const fs::path& exe = SetupExe());
+    ~SetupWindow();
+    SetupWindow(const SetupWindow&) = delete;
+    SetupWindow& operator=(const SetupWindow&) = delete;
+
+    bool Started() const { return window_ != nullptr; }
+    HWND Window() const { return window_; }
+    HWND Control(int id) const;
+    std::wstring Text(int id) const;
+    bool Checked(int id) const;
+    bool Enabled(int id) const;
+    bool Visible(int id) const;
+    SIZE ClientSize() const;
+    RECT ClientRectOf(int id) const;
+    POINT ClientToScreenPoint(int x, int y) const;
+    // The pixel at client coordinates (x, y) of this window in a screenshot.
+    COLORREF Pixel(const Screenshot& shot, int x, int y) const;
+
+    void Click(int id) const;
+    void SetText(int id, const std::wstring& text) const;
+    void Close() const;
+    // The next message box of this process, or an empty one after the limit.
+    MessageBoxWindow WaitForBox(int seconds = 120) const;
+    bool BoxShown() const;
+    bool WaitForExit(DWORD& exitCode, int seconds = 120);
+    bool Running() const;
+    DWORD ProcessId() const { return processId_; }
+
+  private:
+    UniqueHandle process_;
+    DWORD processId_ = 0;
+    HWND window_ = nullptr;
+};
+
+inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";

@@ -1,0 +1,195 @@
+#include "ui/actions.h"
+
+#include "install/job.h"
+#include "services/report.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "ui/controls.h"
+#include "ui/main_window.h"
+#include "ui/ui_state.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include <filesystem>
+#include <system_error>
+
+using Microsoft::WRL::ComPtr;
+
+struct CoTaskMemTraits {
+    using Type = wchar_t*;
+    static Type Empty() noexcept { return nullptr; }
+    static void Close(Type p) noexcept { CoTaskMemFree(p); }
+};
+
+static int Ask(const std::wstring& text, UINT flags) {
+    return MessageBoxW(MainWindow, text.c_str(), SetupCaption, flags);
+}
+
+std::wstring PickFolder() {
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
+        return {};
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS);
+    if (FAILED(dialog->Show(MainWindow))) return {};
+    ComPtr<IShellItem> item;
+    if (FAILED(dialog->GetResult(&item)) || !item) return {};
+    wchar_t* name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return {};
+    Unique<CoTaskMemTraits> owned(name);
+    return owned.get();
+}
+
+void BrowseSource() {
+    if (IsChecked(IDC_SOURCE_FOLDER)) {
+        std::wstring folder = PickFolder();
+        if (!folder.empty()) SetWindowTextW(Control(IDC_SOURCE_PATH), folder.c_str());
+        return;
+    }
+    wchar_t file[260] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = MainWindow;
+    dialog.lpstrFilter = L"Disc images (*.iso)\0*.iso\0All files\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = 260;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    if (GetOpenFileNameW(&dialog)) SetWindowTextW(Control(IDC_SOURCE_PATH), file);
+}
+
+std::wstring FolderWithDefaultName(const std::wstring& picked) {
+    std::filesystem::path path = picked;
+    if (path.filename() == DefaultFolderName) return picked;
+    return (path / DefaultFolderName).wstring();
+}
+
+void BrowseFolder() {
+    std::wstring folder = PickFolder();
+    if (folder.empty()) return;
+    SetWindowTextW(Control(IDC_FOLDER_PATH), FolderWithDefaultName(folder).c_str());
+}
+
+bool HasNonAscii(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+std::wstring DeleteDiscImageQuestion(const std::wstring& source) {
+    return L"Delete the disc image when it's been extracted?\n\n" + source +
+           L"\n\nThe game only needs the extracted files; you'd need the disc image again only to install "
+           L"somewhere else.";
+}
+
+static void Cancel() {
+    CancelRequested.exchange(true);
+    TerminateJobObject(JobObject.get(), 1);
+    SetWindowTextW(Control(IDC_STATUS), L"Cancelling...");
+}
+
+// The checks before a job, in order; false when one of them stops the start.
+static bool Validate(const Choices& choices) {
+    if (choices.installFolder.empty()) {
+        Ask(L"Choose a folder to install to.", MB_ICONINFORMATION | MB_OK);
+        return false;
+    }
+    if (HasNonAscii(choices.installFolder) && Ask(L"The folder's path has non-English characters, which some "
+                                                  L"build tools can't handle. A folder like "
+                                                  L"C:\\Gravelorn-Ashvane is safer. Continue anyway?",
+                                                  MB_ICONWARNING | MB_YESNO) != IDYES)
+        return false;
+    std::error_code error;
+    if (IsChecked(IDC_SOURCE_FOLDER) && !choices.source.empty() &&
+        !std::filesystem::is_directory(choices.source, error)) {
+        Ask(L"That isn't a folder. Choose the folder of your extracted disc.", MB_ICONINFORMATION | MB_OK);
+        return false;
+    }
+    if (choices.deleteDiscImage && !AutoUpdate &&
+        Ask(DeleteDiscImageQuestion(choices.source), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    return true;
+}
+
+static Choices ChoicesFromControls() {
+    Choices choices;
+    choices.source = ControlText(IDC_SOURCE_PATH);
+    choices.installFolder = ControlText(IDC_FOLDER_PATH);
+    choices.desktopShortcut = IsChecked(IDC_SHORTCUT);
+    choices.freeUpSpace = IsChecked(IDC_FREE_SPACE);
+    choices.deleteDiscImage = IsChecked(IDC_DELETE_ISO) && !IsChecked(IDC_SOURCE_FOLDER);
+    return choices;
+}
+
+static void RunJob(Choices choices) noexcept {
+    try {
+        Install(std::move(choices));
+    } catch (...) {
+        // Install words every failure itself; this only keeps the window from waiting forever.
+        PostDone(false, L"Unexpected error.");
+    }
+}
+
+static void Start() {
+    if (Worker.joinable()) Worker.join();
+    Choices choices = ChoicesFromControls();
+    if (!Validate(choices)) return;
+    CancelRequested.exchange(false);
+    ShowWindow(Control(IDC_PLAY), SW_HIDE);
+    SetBusy(true);
+    try {
+        Worker = std::thread(RunJob, std::move(choices));
+    } catch (const std::system_error& error) {
+        SetBusy(false);
+        Ask(L"Setup couldn't start the install: " + FromUtf8(error.what()), MB_ICONWARNING | MB_OK);
+    }
+}
+
+void StartOrCancel() {
+    if (InstallRunning)
+        Cancel();
+    else
+        Start();
+}
+
+void StartLauncher() {
+    std::wstring commandLine = L"\"" + LauncherPath.wstring() + L"\"";
+    std::wstring folder = LauncherPath.parent_path().wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return;
+    UniqueHandle thread(process.hThread), launcher(process.hProcess);
+    PostMessageW(MainWindow, WM_CLOSE, 0, 0);
+}
+
+void SetBusy(bool busy) {
+    InstallRunning = busy;
+    for (int id : {IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
+                   IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_FREE_SPACE})
+        EnableWindow(Control(id), !busy);
+    EnableWindow(Control(IDC_DELETE_ISO), !busy && !IsChecked(IDC_SOURCE_FOLDER));
+    SetWindowTextW(Control(IDC_INSTALL), busy ? L"Cancel" : L"Install");
+}
+
+void SetProgress(int value) {
+    HWND bar = Control(IDC_PROGRESS);
+    LONG style = GetWindowLongW(bar, GWL_STYLE);
+    if (value < 0) {
+        if (style & PBS_MARQUEE) return;
+        SetWindowLongW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
+        return;
+    }
+    if (style & PBS_MARQUEE) {
+        SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        SetWindowLongW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+    }
+    SendMessageW(bar, PBM_SETPOS, WPARAM(value < 100 ? value : 100), 0);
+}

@@ -1,0 +1,110 @@
+#include "ui/capture.h"
+
+#include "services/compat.h"
+#include "ui/gdi.h"
+
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+struct Pixels {
+    UniqueBitmap bitmap;
+    std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+Pixels MakePixels(HDC reference, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    Pixels pixels;
+    void* bits = nullptr;
+    pixels.bitmap.reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    pixels.bits = pixels.bitmap ? static_cast<std::uint8_t*>(bits) : nullptr;
+    pixels.width = width;
+    pixels.height = height;
+    return pixels;
+}
+
+// Children bottom-most first, so that overlapping ones end up as the screen shows them.
+std::vector<HWND> VisibleChildren(HWND window) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child)) children.insert(children.begin(), child);
+    return children;
+}
+
+void ComposeChild(HWND window, HDC target, HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    UniqueMemoryDc dc(CreateCompatibleDC(target));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!dc || !bitmap) return;
+    Selection selected(dc.get(), bitmap.get());
+    PrintWindow(child, dc.get(), 0);
+    BitBlt(target, rect.left, rect.top, width, height, dc.get(), 0, 0, SRCCOPY);
+}
+
+bool Render(HWND window, Pixels& pixels) {
+    WindowDc screen(window);
+    UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    if (!dc) return false;
+    Selection selected(dc.get(), pixels.bitmap.get());
+    bool printed = PrintWindow(window, dc.get(), PW_CLIENTONLY | PW_RENDERFULLCONTENT);
+    if (printed && RunningOnWine())
+        for (HWND child : VisibleChildren(window))
+            ComposeChild(window, dc.get(), child);
+    GdiFlush();
+    return printed;
+}
+
+bool Encode(const Pixels& pixels, const std::wstring& path) {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    UINT stride = UINT(pixels.width) * 4;
+    UINT size = stride * UINT(pixels.height);
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&factory))) &&
+           SUCCEEDED(factory->CreateStream(&stream)) &&
+           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+           SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(UINT(pixels.width), UINT(pixels.height))) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA &&
+           SUCCEEDED(frame->WritePixels(UINT(pixels.height), stride, size, pixels.bits)) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+} // namespace
+
+bool CaptureWindowPng(HWND window, const std::wstring& path) {
+    RECT client{};
+    GetClientRect(window, &client);
+    Pixels pixels;
+    {
+        WindowDc screen(window);
+        pixels = MakePixels(screen.get(), client.right, client.bottom);
+    }
+    if (!pixels.bits || !Render(window, pixels)) return false;
+    std::size_t count = std::size_t(pixels.width) * std::size_t(pixels.height);
+    for (std::size_t i = 0; i < count; ++i)
+        pixels.bits[i * 4 + 3] = 255;
+    return Encode(pixels, path);
+}

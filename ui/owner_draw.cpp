@@ -1,0 +1,140 @@
+#include "ui/owner_draw.h"
+
+#include "ui/gdi.h"
+#include "ui/theme.h"
+
+#include <string>
+
+static ItemState StateOf(const NMCUSTOMDRAW& draw) {
+    return {(draw.uItemState & CDIS_SELECTED) != 0, (draw.uItemState & CDIS_DISABLED) != 0,
+            (draw.uItemState & CDIS_FOCUS) != 0, (draw.uItemState & CDIS_HOT) != 0};
+}
+
+static std::wstring WindowText(HWND window, int limit) {
+    std::wstring text(size_t(limit) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), limit + 1)));
+    return text;
+}
+
+static void FillRow(HDC dc, LONG left, LONG top, LONG right, COLORREF colour) {
+    RECT row{left, top, right, top + 1};
+    FillRect(dc, &row, SolidBrush(colour));
+}
+
+static void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
+    int h = r.bottom - r.top;
+    int rows = h >= 2 ? h : 1;
+    for (int i = 0; i < rows; ++i)
+        FillRow(dc, r.left, r.top + i, r.right, GradientRow(top, bottom, i, h));
+}
+
+// The primary button's caption is bold; the bold font follows the button's own font.
+static HFONT PrimaryFont(HFONT base) {
+    static UniqueFont bold;
+    static HFONT madeFrom = nullptr;
+    if (!bold || madeFrom != base) {
+        LOGFONTW logFont{};
+        GetObjectW(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
+        logFont.lfWeight = FW_BOLD;
+        bold.reset(CreateFontIndirectW(&logFont));
+        madeFrom = base;
+    }
+    return bold.get();
+}
+
+void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
+    HDC dc = draw.hdc;
+    RECT r = draw.rc;
+    ItemState state = StateOf(draw);
+    bool primary = GetPropW(button, L"frPrimary") != nullptr;
+    if (primary && !state.disabled) {
+        GradientLook look = PrimaryButtonLook(state);
+        FillGradient(dc, r, look.top, look.bottom);
+        FrameRect(dc, &r, SolidBrush(look.frame));
+    } else {
+        FlatLook look = PushButtonLook(state);
+        FillRect(dc, &r, SolidBrush(look.fill));
+        FrameRect(dc, &r, SolidBrush(look.frame));
+    }
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+    Selection selected(dc, primary ? PrimaryFont(font) : font);
+    SetTextColor(dc, PushButtonTextColor(state, primary));
+    SetBkMode(dc, TRANSPARENT);
+    if (state.pressed) OffsetRect(&r, 0, 1);
+    std::wstring text = WindowText(button, 127);
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX);
+}
+
+static void DrawRadioMark(HDC dc, const RECT& box, const ItemState& state, bool checked) {
+    UniquePen ring(CreatePen(PS_SOLID, 1, CheckFrameColor(state, checked)));
+    {
+        Selection pen(dc, ring.get());
+        Selection fill(dc, SolidBrush(ColorBoxFill));
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    }
+    if (!checked) return;
+    int k = (box.right - box.left) / 4;
+    Selection pen(dc, GetStockObject(NULL_PEN));
+    Selection fill(dc, SolidBrush(RadioDotColor(state)));
+    Ellipse(dc, box.left + k, box.top + k, box.right - k + 1, box.bottom - k + 1);
+}
+
+static void DrawCheckMark(HDC dc, const RECT& box, const ItemState& state, bool checked) {
+    int n = box.right - box.left;
+    if (checked && !state.disabled)
+        for (int i = 0; i < n; ++i)
+            FillRow(dc, box.left, box.top + i, box.right, GradientRow(CheckedBoxTop, CheckedBoxBottom, i, n));
+    else
+        FillRect(dc, &box, SolidBrush(ColorBoxFill));
+    FrameRect(dc, &box, SolidBrush(CheckFrameColor(state, checked)));
+    if (!checked) return;
+    UniquePen mark(CreatePen(PS_SOLID, CheckPenWidth(n), CheckMarkColor(state)));
+    Selection pen(dc, mark.get());
+    auto points = CheckMarkPoints(n);
+    for (POINT& point : points)
+        point = {box.left + point.x, box.top + point.y};
+    Polyline(dc, points.data(), int(points.size()));
+}
+
+void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio) {
+    HDC dc = draw.hdc;
+    RECT r = draw.rc;
+    ItemState state = StateOf(draw);
+    bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    FillRect(dc, &r, SolidBrush(BackgroundUnder(button)));
+    int h = r.bottom - r.top;
+    int n = CheckBoxSize(h);
+    RECT box{r.left + 1, r.top + (h - n) / 2, r.left + 1 + n, r.top + (h - n) / 2 + n};
+    if (radio)
+        DrawRadioMark(dc, box, state, checked);
+    else
+        DrawCheckMark(dc, box, state, checked);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+    Selection selected(dc, font);
+    SetTextColor(dc, CheckLabelColor(state));
+    SetBkMode(dc, TRANSPARENT);
+    RECT label{box.right + n / 2, r.top, r.right, r.bottom};
+    std::wstring text = WindowText(button, 255);
+    DrawTextW(dc, text.c_str(), int(text.size()), &label,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_HIDEPREFIX | DT_LEFT);
+}
+
+CustomDrawAnswer OnCustomDraw(const NMHDR* header) {
+    if (!header || header->code != UINT(NM_CUSTOMDRAW)) return {};
+    wchar_t name[64] = {};
+    GetClassNameW(header->hwndFrom, name, 64);
+    if (_wcsicmp(name, L"Button") != 0) return {};
+    const auto& draw = *reinterpret_cast<const NMCUSTOMDRAW*>(header);
+    if (draw.dwDrawStage != CDDS_PREPAINT) return {true, CDRF_DODEFAULT};
+    HWND button = header->hwndFrom;
+    switch (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON: DrawPushButton(draw, button); break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX: DrawCheckOrRadio(draw, button, false); break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: DrawCheckOrRadio(draw, button, true); break;
+    default: return {};
+    }
+    return {true, CDRF_SKIPDEFAULT};
+}

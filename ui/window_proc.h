@@ -1,0 +1,9 @@
+#pragma once
+#include <windows.h>
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The details pane sheds its oldest text once it holds more than this many characters.
+inline constexpr int LogPaneLimit = 400000;
+inline constexpr int LogPaneShed = 100000;
+bool LogPaneNeedsTrim(int length);
