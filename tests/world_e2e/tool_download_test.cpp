@@ -1,0 +1,258 @@
+#include "install/tool_download.h"
+#include "services/download.h"
+#include "services/hosts.h"
+#include "services/releases.h"
+#include "services/report.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "tests/support/release_world.h"
+#include "tests/world_e2e/world.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What console mode prints while a test runs the job's code in this process, read on a thread of
+// its own so that a test can react to a line (as the window's cancel button would).
+class Printed {
+  public:
+    explicit Printed(std::function<void(const std::string&)> onLine = {}) : onLine_(std::move(onLine)) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+        HANDLE reader = nullptr, writer = nullptr;
+        CreatePipe(&reader, &writer, &attributes, 1 << 16);
+        reader_.reset(reader);
+        writer_.reset(writer);
+        ConsoleOut = writer;
+        thread_ = std::thread([this] { Read(); });
+    }
+    ~Printed() { Lines(); }
+    // Everything printed so far, once the writing side is closed.
+    std::vector<std::string> Lines() {
+        if (writer_) {
+            ConsoleOut = INVALID_HANDLE_VALUE;
+            writer_.reset();
+            thread_.join();
+        }
+        return SplitLines(text_);
+    }
+
+  private:
+    void Read() {
+        char buffer[4096];
+        DWORD got = 0;
+        std::string pending;
+        while (ReadFile(reader_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text_.append(buffer, got);
+            pending.append(buffer, got);
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                if (onLine_) onLine_(pending.substr(0, end));
+        }
+    }
+    std::function<void(const std::string&)> onLine_;
+    UniqueHandle reader_, writer_;
+    std::thread thread_;
+    std::string text_;
+};
+
+const ToolEntry& Tool(const std::wstring& name) {
+    for (const ToolEntry& tool : ToolTable())
+        if (tool.name == name) return tool;
+    throw std::runtime_error("no such tool");
+}
+
+std::wstring FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failed& failure) {
+        return failure.message;
+    }
+    return L"(no failure)";
+}
+
+std::vector<std::wstring> Entries(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {
+    InProcessJob job;
+    ProgressSpan = 0.15;
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    ReleaseWorldScope world("git-trickle");
+    Printed printed([](const std::string& line) {
+        if (line.find("Downloading Git:") != std::string::npos) CancelRequested = true;
+    });
+    EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(L"Git")); }), L"Cancelled.");
+    EXPECT_TRUE(CancelRequested);
+    EXPECT_EQ(Entries(tools), std::vector<std::wstring>{}) << "no archive and no tool folder are left";
+    EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"Git")).empty());
+}
+
+TEST(ReleaseLookup, FindsEachToolsAssetWithItsDigest) {
+    InProcessJob job;
+    const struct {
+        std::string scenario;
+        const wchar_t* tool;
+        const wchar_t* file;
+        const wchar_t* algorithm; // empty: no digest
+    } cases[] = {
+        {"ok", L"Git", L"/download/git/MinGit-2.47.1-64-bit.zip", L"SHA256"},
+        {"ok", L"CMake", L"/download/cmake/cmake-3.31.2-windows-x86_64.zip", L"SHA256"},
+        {"ok", L"Ninja", L"/download/ninja/ninja-win.zip", L"SHA256"},
+        {"ok", L"Clang", L"/download/clang/llvm-mingw-20241217-ucrt-x86_64.zip", L"SHA256"},
+        {"ok", L"Python", L"/v3-flatcontainer/python/3.12.10/python.3.12.10.nupkg", L"SHA512"},
+        {"ninja-nodigest", L"Ninja", L"/download/ninja/ninja-win.zip", L""},
+        {"python-nodigest", L"Python", L"/v3-flatcontainer/python/3.12.10/python.3.12.10.nupkg", L""},
+    };
+    for (const auto& c : cases) {
+        ReleaseWorldScope world(c.scenario);
+        ReleaseAsset asset = ResolveToolDownload(Tool(c.tool));
+        EXPECT_EQ(asset.url, ReleaseWorldBase(c.scenario) + c.file);
+        EXPECT_EQ(asset.checksum ? asset.checksum->algorithm : L"", c.algorithm) << ToUtf8(c.tool);
+    }
+}
+
+TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
+    InProcessJob job;
+    const struct {
+        std::string scenario;
+        const wchar_t* tool;
+        const wchar_t* message;
+    } cases[] = {
+        {"cmake-api404", L"CMake",
+         L"Couldn't reach GitHub to find Kitware/CMake. Check the internet connection."},
+        {"git-api500", L"Git",
+         L"Couldn't reach GitHub to find git-for-windows/git. Check the internet connection."},
+        {"clang-noasset", L"Clang", L"No download of mstorsjo/llvm-mingw matched what Setup expects."},
+        {"python-prerelease", L"Python", L"No Python 3.12 package on nuget.org."},
+        {"python-api404", L"Python", L"Couldn't reach nuget.org for Python. Check the internet connection."},
+    };
+    for (const auto& c : cases) {
+        ReleaseWorldScope world(c.scenario);
+        EXPECT_EQ(FailureOf([&] { ResolveToolDownload(Tool(c.tool)); }), c.message);
+    }
+}
+
+TEST(ToolDownload, UnpacksEveryToolCompletelyAndMarksIt) {
+    InProcessJob job;
+    ReleaseWorldScope world;
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    const std::pair<const wchar_t*, const wchar_t*> expected[] = {
+        {L"Git", L"Git\\cmd\\git.exe"},
+        {L"CMake", L"CMake\\cmake-3.31.2-windows-x86_64\\bin\\cmake.exe"},
+        {L"Ninja", L"Ninja\\ninja.exe"},
+        {L"Clang", L"Clang\\llvm-mingw-20241217-ucrt-x86_64\\bin\\clang++.exe"},
+        {L"Python", L"Python\\tools\\python.exe"},
+    };
+    for (const auto& [name, path] : expected) {
+        const ToolEntry& tool = Tool(name);
+        fs::path found = DownloadTool(tools, tool);
+        EXPECT_EQ(found, tools / path);
+        EXPECT_TRUE(UnpackedBySetup(tools / name));
+        EXPECT_EQ(FindUnpackedTool(tools, tool), found);
+        EXPECT_TRUE(Contains(job.LogLines(),
+                             ToUtf8(tool.name) + ": downloading " + ToUtf8(ResolveToolDownload(tool).url)));
+    }
+    EXPECT_EQ(Entries(tools), (std::vector<std::wstring>{L"CMake", L"Clang", L"Git", L"Ninja", L"Python"}))
+        << "no archive or half-made folder is left";
+    const std::vector<std::string> log = job.LogLines();
+    EXPECT_TRUE(Contains(log, "== Unpacking CMake"));
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("couldn't be verified"), std::string::npos) << line;
+}
+
+TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
+    const struct {
+        std::string scenario;
+        const wchar_t* tool;
+        const wchar_t* message;
+    } cases[] = {
+        {"cmake-404", L"CMake", L"Couldn't download CMake."},
+        {"cmake-500", L"CMake", L"Couldn't download CMake."},
+        {"cmake-break", L"CMake", L"Couldn't download CMake."},
+        // Without a Content-Length a cut-off body can look whole; its checksum still tells.
+        {"clang-nolengthbreak", L"Clang",
+         L"The download of Clang is damaged or was changed on the way (its checksum doesn't match). Try "
+         L"again."},
+        {"cmake-wrongdigest", L"CMake",
+         L"The download of CMake is damaged or was changed on the way (its checksum doesn't match). Try "
+         L"again."},
+        {"ninja-html", L"Ninja",
+         L"The download of Ninja is damaged or was changed on the way (its checksum doesn't match). Try "
+         L"again."},
+        {"python-wrongdigest", L"Python",
+         L"The download of Python is damaged or was changed on the way (its checksum doesn't match). Try "
+         L"again."},
+        {"ninja-html,ninja-nodigest", L"Ninja",
+         L"Couldn't unpack Ninja (Windows 10 1803 or later is needed)."},
+        {"git-deep", L"Git", L"Git didn't contain git.exe."},
+        {"git-noasset", L"Git", L"No download of git-for-windows/git matched what Setup expects."},
+    };
+    for (const auto& c : cases) {
+        InProcessJob job;
+        ReleaseWorldScope world(c.scenario);
+        fs::path tools = job.folder() / L"tools";
+        fs::create_directories(tools);
+        EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(c.tool)); }), c.message) << c.scenario;
+        EXPECT_EQ(Entries(tools), std::vector<std::wstring>{}) << c.scenario;
+        EXPECT_TRUE(FindUnpackedTool(tools, Tool(c.tool)).empty());
+    }
+}
+
+TEST(ToolDownload, AnUnverifiableDownloadIsLoggedOnceAndUsed) {
+    InProcessJob job;
+    ReleaseWorldScope world("ninja-nodigest,python-nodigest");
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    EXPECT_EQ(DownloadTool(tools, Tool(L"Ninja")), tools / L"Ninja" / L"ninja.exe");
+    EXPECT_EQ(DownloadTool(tools, Tool(L"Python")), tools / L"Python" / L"tools" / L"python.exe");
+    const std::vector<std::string> log = job.LogLines();
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const std::string& line) { return line.find("couldn't be verified") != line.npos; }),
+        2);
+    EXPECT_TRUE(
+        Contains(log, "Ninja: no checksum is published for this download, so it couldn't be verified."));
+}
+
+TEST(ToolDownload, OnlyFoldersThisSetupMadeAreReplaced) {
+    InProcessJob job;
+    ReleaseWorldScope world;
+    fs::path tools = job.folder() / L"tools";
+    // The user's own files: never emptied, and the message names the folder.
+    WriteBytes(tools / L"Ninja" / L"notes.txt", "mine");
+    EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(L"Ninja")); }),
+              (tools / L"Ninja").wstring() +
+                  L" holds files that Setup didn't put there, so it won't replace them. Move that folder "
+                  L"elsewhere, or choose another install folder.");
+    EXPECT_EQ(ReadBytes(tools / L"Ninja" / L"notes.txt"), "mine");
+    EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"Ninja")).empty()) << "an unmarked ninja.exe isn't used either";
+    WriteBytes(tools / L"Ninja" / L"ninja.exe", "MZ");
+    EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"Ninja")).empty());
+
+    // An empty folder, or one of ours that lost its executable, is replaced.
+    fs::create_directories(tools / L"CMake");
+    EXPECT_FALSE(DownloadTool(tools, Tool(L"CMake")).empty());
+    fs::remove(FindUnpackedTool(tools, Tool(L"CMake")));
+    EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"CMake")).empty());
+    EXPECT_FALSE(DownloadTool(tools, Tool(L"CMake")).empty());
+
+    // An unpack that was cut off left only its staging folder; it is cleared and done again.
+    WriteBytes(tools / L"Git.unpacking" / L"unpacking-by-gravelorn-setup.txt", "");
+    WriteBytes(tools / L"Git.unpacking" / L"cmd" / L"git.exe", "MZ half");
+    EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"Git")).empty());
+    EXPECT_EQ(DownloadTool(tools, Tool(L"Git")), tools / L"Git" / L"cmd" / L"git.exe");
+    EXPECT_FALSE(fs::exists(tools / L"Git.unpacking"));
+}
