@@ -92,9 +92,16 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     std::error_code ignored;
     fs::create_directories(staging, ignored);
     WriteMark(staging, UnpackingMarkName);
-    DWORD exitCode = RunProcess(Quote(SystemTar().wstring()) + L" -xf " + Quote(archive.wstring()) + L" -C " +
-                                    Quote(staging.wstring()),
-                                L"");
+    DWORD exitCode = 1;
+    try {
+        exitCode = RunProcess(Quote(SystemTar().wstring()) + L" -xf " + Quote(archive.wstring()) + L" -C " +
+                                  Quote(staging.wstring()),
+                              L"");
+    } catch (...) { // cancelled, or tar couldn't start: nothing half-made stays behind
+        Remove(archive);
+        Remove(staging);
+        throw;
+    }
     Remove(archive);
     if (exitCode != 0) {
         Remove(staging);

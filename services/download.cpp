@@ -79,7 +79,8 @@ class Transfer {
     Transfer(std::string* body, std::ofstream* file, const std::wstring* label, uint64_t length)
         : body_(body), file_(file), label_(label), length_(length) {}
 
-    // Reads the body to its end; false only when cancelled. A broken read leaves readFailed set.
+    // Reads the body to its end; false when cancelled or the file can't take more. A broken read
+    // leaves readFailed set.
     bool Run(HINTERNET request) {
         for (;;) {
             DWORD available = 0;
@@ -91,6 +92,7 @@ class Transfer {
             if (!WinHttpReadData(request, buffer_.data(), available, &read)) return Broken();
             if (read == 0) return true;
             Deliver(read);
+            if (file_ && !*file_) return false; // the disk is full: the rest is no use
         }
     }
     uint64_t received = 0;

@@ -3,6 +3,7 @@
 #include "services/download.h"
 #include "services/failed.h"
 #include "services/hosts.h"
+#include "services/state.h"
 #include "services/text.h"
 
 #include <cstdlib>
@@ -46,9 +47,17 @@ std::string AssetFileName(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
+// A lookup cut short by the cancel button ends the job as cancelled, not as a network failure.
+void ThrowIfCancelled() {
+    if (CancelRequested) throw Failed(L"Cancelled.");
+}
+
 std::string Fetch(const std::wstring& url, const std::wstring& failure) {
     std::string body;
-    if (!Download(url, &body, nullptr, nullptr)) throw Failed(failure);
+    if (!Download(url, &body, nullptr, nullptr)) {
+        ThrowIfCancelled();
+        throw Failed(failure);
+    }
     return body;
 }
 
@@ -164,12 +173,17 @@ std::optional<Checksum> CatalogChecksum(std::string_view catalogJson) {
 // failing leaves the package unverified rather than ending the install.
 static std::optional<Checksum> PythonChecksum(const std::string& version) {
     std::string registration;
-    if (!Download(PythonRegistrationUrl(NuGetApiBase(), version), &registration, nullptr, nullptr))
+    if (!Download(PythonRegistrationUrl(NuGetApiBase(), version), &registration, nullptr, nullptr)) {
+        ThrowIfCancelled();
         return std::nullopt;
+    }
     auto catalogUrl = StringMember(registration, "catalogEntry");
     if (!catalogUrl) return std::nullopt;
     std::string catalog;
-    if (!Download(FromUtf8(*catalogUrl), &catalog, nullptr, nullptr)) return std::nullopt;
+    if (!Download(FromUtf8(*catalogUrl), &catalog, nullptr, nullptr)) {
+        ThrowIfCancelled();
+        return std::nullopt;
+    }
     return CatalogChecksum(catalog);
 }
 

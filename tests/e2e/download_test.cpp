@@ -229,3 +229,22 @@ TEST(ReleaseLookup, TheChosenAssetComesWithItsOwnDigest) {
     EXPECT_FALSE(LatestReleaseAsset("git-for-windows/git", R"(MinGit-[0-9.]+-64-bit\.zip)").checksum);
     EXPECT_FALSE(PythonPackage().checksum);
 }
+
+TEST(Download, TheSchemePicksTheSecureFlag) {
+    ConsoleJob job;
+    std::wstring plain = AssetUrl("ok", L"ninja", L"ninja-win.zip");
+    std::wstring secure = L"https" + plain.substr(4);
+    std::string body;
+    EXPECT_TRUE(Download(plain, &body, nullptr, nullptr));
+    // The release world speaks plain HTTP: a secure request to it can only fail.
+    EXPECT_FALSE(Download(secure, &body, nullptr, nullptr));
+}
+
+TEST(ReleaseLookup, ALookupCutShortByCancelEndsAsCancelled) {
+    ConsoleJob job;
+    ReleaseWorldScope world;
+    CancelRequested = true;
+    EXPECT_EQ(FailureOf([] { LatestReleaseAsset("Kitware/CMake", ".*"); }), L"Cancelled.");
+    EXPECT_EQ(FailureOf([] { PythonPackage(); }), L"Cancelled.");
+    CancelRequested = false;
+}
