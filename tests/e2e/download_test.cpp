@@ -1,3 +1,4 @@
+#include "install/release_tag.h"
 #include "services/download.h"
 #include "services/failed.h"
 #include "services/hosts.h"
@@ -247,4 +248,18 @@ TEST(ReleaseLookup, ALookupCutShortByCancelEndsAsCancelled) {
     EXPECT_EQ(FailureOf([] { LatestReleaseAsset("Kitware/CMake", ".*"); }), L"Cancelled.");
     EXPECT_EQ(FailureOf([] { PythonPackage(); }), L"Cancelled.");
     CancelRequested = false;
+}
+
+TEST(ReleaseLookup, TheProjectsLatestReleaseTagOnlyWhenUsable) {
+    ConsoleJob job;
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"ok", L"v1.0.3"},
+        {"project-badtag", L""},
+        {"project-api404", L""},
+        {"project-api500", L""},
+    };
+    for (const auto& [scenario, tag] : cases) {
+        ReleaseWorldScope world(scenario);
+        EXPECT_EQ(LatestReleaseTag(), tag) << scenario;
+    }
 }
