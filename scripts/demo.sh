@@ -3,7 +3,7 @@
 # with none of the build tools: Git, CMake, Ninja, Clang and Python are each looked up in the
 # local release world (stand-ins for GitHub and NuGet on 127.0.0.1), downloaded, verified against
 # the published digest and unpacked; then the game is built from the test world's repository
-# and sample disc.
+# and sample disc, the install is run once more (already built) and the built game is started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -46,4 +46,18 @@ if grep -q "couldn't be verified" "$install/setup.log"; then
 else
     echo "--- every download matched the digest its service published"
 fi
+[ "$code" = 0 ] || exit "$code"
+
+echo "--- the same install again: the parent learns at once that it is built"
+wine build/GravelornSetup.exe --prepare --out "$(winpath "$install")" | cat
+echo "--- GravelornSetup --play build/demo/install --level \"Ashvane Gate\""
+export GRAVELORN_TEST_ARGS_FILE
+GRAVELORN_TEST_ARGS_FILE=$(winpath "$build/demo/game-started.txt")
+rm -f "$build/demo/game-started.txt"
+set +e
+wine build/GravelornSetup.exe --play "$(winpath "$install")" --level "Ashvane Gate" | cat
+code=${PIPESTATUS[0]}
+set -e
+echo "--- exit code $code; the game recorded:"
+cat "$build/demo/game-started.txt"
 exit "$code"
