@@ -134,8 +134,9 @@ std::wstring DownloadStatusText(const std::wstring& label, uint64_t received, ui
     // Both figures round the same way, so the running one never passes the total.
     wchar_t total[64] = {};
     if (length > 0) swprintf(total, 64, L" of %.0f MB", double(length) / Megabyte);
-    wchar_t text[256];
+    wchar_t text[256] = {};
     swprintf(text, 256, L"Downloading %ls: %.0f MB%ls", label.c_str(), double(received) / Megabyte, total);
+    text[255] = L'\0'; // a label too long for the buffer is cut, never left unterminated
     return text;
 }
 

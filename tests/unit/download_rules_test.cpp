@@ -20,6 +20,9 @@ TEST(DownloadRules, StatusTextNamesTheToolAndBothFigures) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadStatusText(c.label, c.received, c.length), c.text) << c.received << " " << c.length;
+    std::wstring longText = DownloadStatusText(std::wstring(400, L'x'), 0, 0);
+    EXPECT_LE(longText.size(), 255u);
+    EXPECT_EQ(longText.substr(0, 14), L"Downloading xx");
 }
 
 TEST(DownloadRules, PercentIsTruncatedAndUnknownWithoutALength) {
