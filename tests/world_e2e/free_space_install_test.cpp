@@ -2,6 +2,7 @@
 #include "install/layout.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "tests/support/release_world.h"
 #include "tests/world_e2e/world.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,51 @@ TEST_F(CleanUpInstall, ADiscFolderAndAnUntickedImageStay) {
     EXPECT_TRUE(Exists(image_));
     for (const std::string& line : LastJob())
         EXPECT_EQ(line.find("disc image"), std::string::npos) << line;
+}
+
+// A tools folder the user already had in the folder they typed: the setup's downloads go in beside
+// their things and out again, and a folder of theirs named like a tool is never replaced.
+TEST_F(CleanUpInstall, TheUsersOwnThingsInToolsSurviveDownloadsAndCleanUp) {
+    ReleaseWorldScope releases;
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    SetEnvironmentVariableW(L"PATH", (std::wstring(system) + L";" + windows).c_str());
+    const fs::path tools = install_ / L"tools";
+    WriteBytes(tools / L"Notes/todo.txt", "the user's own");
+    Run(image_);
+
+    std::vector<std::string> cleanup = Cleanup();
+    ASSERT_GE(cleanup.size(), 3u);
+    const std::string toolsLine =
+        "Deleting Build tools Setup downloaded (Git, CMake, Ninja, Clang, Python): ";
+    ASSERT_TRUE(cleanup[2].starts_with(toolsLine)) << cleanup[2];
+    const std::string size = cleanup[2].substr(toolsLine.size());
+    EXPECT_NE(size, "0 MB");
+    EXPECT_TRUE(Contains(cleanup, "Freed " + size + FreedTail)) << "nothing failed to be deleted";
+    EXPECT_EQ(ReadBytes(tools / L"Notes/todo.txt"), "the user's own");
+    for (const wchar_t* tool : {L"Git", L"CMake", L"Ninja", L"Clang", L"Python"})
+        EXPECT_FALSE(Exists(tools / tool)) << ToUtf8(tool);
+
+    // Their own Clang in a folder of that name: the next update needs Clang and leaves it alone.
+    WriteBytes(tools / L"Clang/bin/clang++.exe", "the user's own");
+    WriteBytes(tools / L"Clang/readme.txt", "the user's own");
+    fs::copy_file(WorldDir() / L"disc.iso", image_);
+    Choices choices;
+    choices.source = image_.wstring();
+    choices.installFolder = install_.wstring();
+    choices.freeUpSpace = true;
+    choices.deleteDiscImage = true;
+    Install(choices);
+    EXPECT_FALSE(InstallSucceeded);
+    std::vector<std::string> update = LastJob();
+    ASSERT_FALSE(update.empty());
+    EXPECT_EQ(update.back(), ToUtf8((tools / L"Clang").wstring()) +
+                                 " holds files that Setup didn't put there, so it won't replace them. Move "
+                                 "that folder elsewhere, or choose another install folder.");
+    EXPECT_EQ(ReadBytes(tools / L"Clang/bin/clang++.exe"), "the user's own");
+    EXPECT_EQ(ReadBytes(tools / L"Clang/readme.txt"), "the user's own");
+    EXPECT_EQ(ReadBytes(tools / L"Notes/todo.txt"), "the user's own");
+    EXPECT_TRUE(UnpackedBySetup(tools / L"Git")) << "the tools before Clang came again";
+    EXPECT_TRUE(Exists(image_));
 }
