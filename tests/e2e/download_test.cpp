@@ -2,6 +2,7 @@
 #include "services/download.h"
 #include "services/failed.h"
 #include "services/hosts.h"
+#include "services/messages.h"
 #include "services/releases.h"
 #include "services/report.h"
 #include "services/state.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -262,4 +264,61 @@ TEST(ReleaseLookup, TheProjectsLatestReleaseTagOnlyWhenUsable) {
         ReleaseWorldScope world(scenario);
         EXPECT_EQ(LatestReleaseTag(), tag) << scenario;
     }
+}
+
+// Window mode: what a labelled download posts to the window, as the window procedure receives it.
+struct Posted {
+    std::vector<int> percents;
+    std::vector<std::wstring> statuses;
+};
+
+static Posted* Receiver = nullptr;
+
+static LRESULT CALLBACK CollectingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == MsgProgress) Receiver->percents.push_back(int(INT_PTR(wParam)));
+    if (message == MsgStatus) {
+        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
+        Receiver->statuses.push_back(*text);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+static Posted DownloadInWindowMode(const std::wstring& url, const std::wstring& label) {
+    Posted posted;
+    Receiver = &posted;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CollectingProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"DownloadTestWindow";
+    RegisterClassW(&windowClass);
+    MainWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+    ConsoleMode = false;
+    std::string body;
+    EXPECT_TRUE(Download(url, &body, nullptr, &label));
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    DestroyWindow(MainWindow);
+    MainWindow = nullptr;
+    Receiver = nullptr;
+    return posted;
+}
+
+TEST(Download, TheWindowGetsTheDownloadsOwnPercentageAndText) {
+    ConsoleJob job;
+    Posted git = DownloadInWindowMode(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), L"Git");
+    ASSERT_FALSE(git.percents.empty());
+    EXPECT_TRUE(std::is_sorted(git.percents.begin(), git.percents.end()));
+    EXPECT_EQ(std::adjacent_find(git.percents.begin(), git.percents.end()), git.percents.end())
+        << "one post per whole percent";
+    EXPECT_EQ(git.percents.back(), 100);
+    EXPECT_LE(git.percents.size(), 101u);
+    EXPECT_EQ(git.statuses.size(), git.percents.size());
+    EXPECT_EQ(git.statuses.back(), L"Downloading Git: 3 MB of 3 MB");
+
+    // Without a length the bar can only show activity, and the text is posted once.
+    Posted python = DownloadInWindowMode(AssetUrl("ninja-nolength", L"ninja", L"ninja-win.zip"), L"Python");
+    EXPECT_EQ(python.percents, std::vector<int>{-1});
+    EXPECT_EQ(python.statuses, std::vector<std::wstring>{L"Downloading Python: 0 MB"});
 }
