@@ -1,6 +1,8 @@
 #include "install/stages.h"
 #include "services/process.h"
+#include "services/state.h"
 #include "services/text.h"
+#include "tests/support/release_world.h"
 #include "tests/world_e2e/world.h"
 
 #include <gtest/gtest.h>
@@ -210,4 +212,17 @@ TEST_F(SourceStage, GitOutputKeepsTheFirstLineAndFollowsTheExitCode) {
     EXPECT_EQ(out, "");
     EXPECT_FALSE(GitOutput(job_.checkoutFolder, L"rev-parse -q --verify refs/heads/no-such-branch", out));
     EXPECT_EQ(out, "");
+}
+
+// Window mode asks GitHub for the latest release; a tag that isn't a usable name is never passed on.
+TEST_F(SourceStage, WindowModeFallsBackToThisSetupsReleaseWhenTheLatestIsUnusable) {
+    Prepare();
+    Git(L"checkout -q --detach HEAD~2");
+    ReleaseWorldScope releases("project-badtag");
+    ConsoleMode = false;
+    Prepare();
+    ConsoleMode = true;
+    std::vector<std::string> lines = LastRun();
+    EXPECT_TRUE(Contains(lines, Command(L"checkout --force v1.0.3")));
+    EXPECT_EQ(lines.back(), "Building release v1.0.3.");
 }

@@ -1,0 +1,82 @@
+#include "install/stages.h"
+#include "install/tools.h"
+#include "services/state.h"
+#include "services/text.h"
+#include "tests/world_e2e/world.h"
+
+#include <gtest/gtest.h>
+
+// The tools stage in this process, with a PATH of the test's choosing.
+class ToolsStage : public ::testing::Test {
+  protected:
+    ToolsStage() {
+        job_.installFolder = log_.folder() / L"install";
+        job_.toolsFolder = job_.installFolder / L"tools";
+        systemPath_ = ProcessPath().substr(PathWithTools().find(L';') + 1);
+    }
+    void SetPath(const std::wstring& path) { SetEnvironmentVariableW(L"PATH", path.c_str()); }
+    // A copy that an earlier run unpacked, as the download leaves it.
+    fs::path Unpacked(const std::wstring& name, const fs::path& inside) {
+        fs::path folder = job_.toolsFolder / name;
+        WriteBytes(folder / L"unpacked-by-gravelorn-setup.txt", "");
+        WriteBytes(folder / inside, "MZ");
+        return folder / inside;
+    }
+    std::vector<std::string> ToolLines() {
+        std::vector<std::string> lines = log_.LogLines();
+        return {lines.begin() + 1, lines.end()};
+    }
+
+    InProcessJob log_;
+    Job job_;
+    std::wstring systemPath_;
+};
+
+TEST_F(ToolsStage, ToolsOnPathAreUsedAsTheyAre) {
+    const std::wstring path = PathWithTools();
+    SetPath(path);
+    PrepareTools(job_);
+    std::vector<std::string> lines = log_.LogLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "== Checking the tools");
+    const std::string bin = ToUtf8(WorldBin().wstring());
+    EXPECT_EQ(ToolLines(), (std::vector<std::string>{
+                               "Git: using " + bin + "\\git.exe", "CMake: using " + bin + "\\cmake.exe",
+                               "Ninja: using " + bin + "\\ninja.exe", "Clang: using " + bin + "\\clang++.exe",
+                               "Python: using " + bin + "\\python.exe"}));
+    EXPECT_EQ(ProcessPath(), path);
+    EXPECT_TRUE(fs::is_directory(job_.toolsFolder));
+    EXPECT_TRUE(fs::is_empty(job_.toolsFolder));
+}
+
+TEST_F(ToolsStage, UnpackedCopiesGoFirstOnPathInTheOrderTheyAreHandled) {
+    fs::path aliases = log_.folder() / L"WindowsApps";
+    WriteBytes(aliases / L"python.exe", "store alias");
+    SetPath(aliases.wstring() + L";" + systemPath_);
+    std::vector<fs::path> copies = {Unpacked(L"Git", L"cmd\\git.exe"),
+                                    Unpacked(L"CMake", L"cmake-3.31.2-windows-x86_64\\bin\\cmake.exe"),
+                                    Unpacked(L"Ninja", L"ninja.exe"),
+                                    Unpacked(L"Clang", L"llvm-mingw-20241217-ucrt-x86_64\\bin\\clang++.exe"),
+                                    Unpacked(L"Python", L"tools\\python.exe")};
+    PrepareTools(job_);
+    std::vector<std::string> expected;
+    std::wstring path = aliases.wstring() + L";" + systemPath_;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        expected.push_back(ToUtf8(ToolTable()[i].name + L": " + copies[i].wstring()));
+        path = copies[i].parent_path().wstring() + L";" + path;
+    }
+    EXPECT_EQ(ToolLines(), expected);
+    EXPECT_EQ(ProcessPath(), path);
+}
+
+TEST_F(ToolsStage, ACancelledJobStopsBeforeTheFirstTool) {
+    SetPath(PathWithTools());
+    CancelRequested = true;
+    try {
+        PrepareTools(job_);
+        FAIL() << "went on after a cancel";
+    } catch (const Failed& failure) {
+        EXPECT_EQ(failure.message, L"Cancelled.");
+    }
+    EXPECT_EQ(log_.LogLines(), std::vector<std::string>{"== Checking the tools"});
+}
