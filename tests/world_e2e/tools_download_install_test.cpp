@@ -64,7 +64,7 @@ std::vector<std::wstring> Entries(const fs::path& folder) {
 
 TEST(ToolsDownloadInstall, ABareMachineGetsEveryToolAndBuilds) {
     TempFolder folder;
-    fs::path install = folder / L"install";
+    fs::path install = folder / L"Spiele \u00e9 \u0416";
     RunResult run = Install(install, BareMachine());
     std::vector<std::string> lines = SplitLines(run.output);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
