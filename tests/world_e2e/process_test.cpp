@@ -113,3 +113,23 @@ TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
                {}, [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{"['" + UnixPath(folder) + "', 'next']"});
 }
+
+// What the window's cancel does while a child runs: set the flag, end everything in the job.
+TEST(RunProcess, CancellingEndsTheChildThroughTheJobObject) {
+    InProcessJob job;
+    JobObject = CreateKillOnCloseJob();
+    std::vector<std::string> handled;
+    try {
+        RunProcess(L"python -c \"import time; print('started', flush=True); time.sleep(300); print('late')\"",
+                   {}, [&](const std::string& line) {
+                       handled.push_back(line);
+                       CancelRequested = true;
+                       TerminateJobObject(JobObject.get(), 1);
+                   });
+        FAIL() << "a cancelled child ran to its end";
+    } catch (const Failed& failure) {
+        EXPECT_EQ(failure.message, L"Cancelled.");
+    }
+    EXPECT_EQ(handled, std::vector<std::string>{"started"});
+    JobObject.reset();
+}
