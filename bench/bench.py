@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""Runs every benchmark several times and prints one line per figure: the setup's number, the
+reference measured in the same run, and their ratio against the figure's limit.
+
+Started by bench/run.sh, which builds build-bench/ first. Settings from the environment:
+BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
+BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_ONLY (figure numbers to run, e.g. "1 2").
+"""
+import http.server
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = Path(os.environ.get("BENCH_BUILD_DIR", ROOT / "build-bench"))
+BIN = BUILD / "bench"
+DATA = BUILD / "bench-data"
+RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+LINES = int(os.environ.get("BENCH_LINES", "2000000"))
+DOWNLOAD_MIB = int(os.environ.get("BENCH_DOWNLOAD_MIB", "1024"))
+ONLY = set(os.environ.get("BENCH_ONLY", "").split())
+SETUP_EXE = BUILD / "GravelornSetup.exe"
+
+ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all")
+RESULTS = []
+
+
+def note(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def win(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def harness(*command, runs=1, window=False, env=None):
+    """Runs a Windows command line under the harness; one dict per run."""
+    args = ["wine", str(BIN / "bench_harness.exe"), "--repeat", str(runs)]
+    if window:
+        args.append("--window")
+    command = [win(c) if isinstance(c, Path) else str(c) for c in command]
+    done = subprocess.run(args + ["--"] + command, env=dict(ENV, **(env or {})),
+                          capture_output=True, text=True, timeout=1800)
+    results = []
+    for line in done.stdout.splitlines():
+        if line.startswith("run "):
+            results.append({k: float(v) for k, v in (f.split("=") for f in line.split()[1:])})
+    if len(results) != runs:
+        raise RuntimeError("harness failed: " + (done.stderr.strip() or done.stdout.strip())[-300:])
+    return results
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def figure(number, name, setup, reference, ratio, goal=None, better="higher", note_text=""):
+    """One line of the report. goal is the ratio's limit; better says which side of it passes."""
+    if goal is None:
+        verdict = "(no limit)"
+    else:
+        met = ratio >= goal if better == "higher" else ratio <= goal
+        verdict = f"{'>=' if better == 'higher' else '<='} {goal:.2f} {'met' if met else 'MISSED'}"
+    RESULTS.append(f"{number:<3} {name:<30} setup {setup:<22} reference {reference:<40} "
+                   f"ratio {ratio:6.3f} {verdict}{('  ' + note_text) if note_text else ''}")
+
+
+
+def missing(number, name, why):
+    RESULTS.append(f"{number:<3} {name:<30} not measured: {why}")
+
+
+
+def wanted(number):
+    return not ONLY or number in ONLY
+
+
+def count(n):
+    return f"{n:,.0f}"
+
+
+# 1 and 4: build output through the setup's build stage against a pipe-to-file program.
+def build_output_run(lines):
+    checkout = DATA / "build-output" / "gravelorn-ashvane"
+    shutil.rmtree(checkout.parent, ignore_errors=True)
+    checkout.mkdir(parents=True)
+    result = harness(BIN / "bench_setup_build.exe", checkout, BIN / "flood-bin",
+                     env={"BENCH_FLOOD_LINES": str(lines)})[0]
+    log = checkout.parent / "setup.log"
+    logged = sum(1 for _ in open(log, "rb")) if log.exists() else 0
+    if result["rc"] != 0:
+        raise RuntimeError("the build stage failed: " + open(log, errors="replace").read()[-300:])
+    return result, logged
+
+
+def reference_output_run(lines):
+    out = DATA / "pipe-to-file.txt"
+    result = harness(BIN / "bench_pipe_to_file.exe", out, BIN / "bench_flood.exe", lines)[0]
+    out.unlink()
+    return result
+
+
+def figures_build_output():
+    name = "build output pipeline"
+    if not (BIN / "bench_setup_build.exe").exists():
+        missing("1", name, "bench_setup_build.exe was not built")
+        return
+    note(f"figure 1: {LINES:,} lines, {RUNS} runs each")
+    setup, reference = [], []
+    try:
+        build_output_run(10000)
+        for run in range(RUNS):
+            setup.append(build_output_run(LINES))
+            reference.append(reference_output_run(LINES))
+            note(f"  run {run + 1}: setup {setup[-1][0]['ms']:.0f} ms, reference {reference[-1]['ms']:.0f} ms")
+        small, _ = build_output_run(LINES // 10)
+    except RuntimeError as error:
+        missing("1", name, str(error))
+        return
+    rate = LINES * 1000 / median([r["ms"] for r, _ in setup])
+    reference_rate = LINES * 1000 / median([r["ms"] for r in reference])
+    logged = setup[0][1]
+    figure("1", name + " (lines/s)", count(rate), count(reference_rate) + " (pipe to file, a write a line)",
+           rate / reference_rate, 0.5, "higher",
+           f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console]")
+    peak = median([r["peak"] for r, _ in setup])
+    figure("4b", "peak working set in figure 1", count(peak) + " B", count(median([r["peak"] for r in reference]))
+           + " B (pipe to file)", peak / median([r["peak"] for r in reference]), None)
+    figure("4c", "memory growth, 10x the lines", count(peak) + " B", count(small["peak"]) +
+           f" B (the setup at {LINES // 10:,} lines)", peak / small["peak"], 1.1, "lower")
+
+
+# 2: the already-built short cut against a console program that prints one line.
+def figure_already_built():
+    name = "already-built short cut (ms)"
+    built = DATA / "built"
+    checkout = built / "gravelorn-ashvane"
+    for folder in ("game/extracted", "build/runtime"):
+        (checkout / folder).mkdir(parents=True, exist_ok=True)
+    (checkout / "game/extracted/default.xex").write_bytes(b"XEX2")
+    (checkout / "build/runtime/GravelornAshvane.exe").write_bytes(b"MZ")
+    header = (BUILD / "generated" / "setup_version.h").read_text()
+    commit = header.split('"')[1]
+    (checkout / "build/built-by-setup.txt").write_bytes(f"1.0.3 ({commit})\r\n".encode())
+    setup, reference = [], []
+    for _ in range(RUNS + 1):
+        setup += harness(SETUP_EXE, "--prepare", "--out", built, runs=10)
+        reference += harness(BIN / "bench_one_line.exe", runs=10)
+    setup, reference = setup[10:], reference[10:]
+    if any(r["lines"] != 1 or r["rc"] != 0 for r in setup):
+        missing("2", name, "the setup did not answer with one line and exit code 0")
+        return
+    ms = median([r["ms"] for r in setup])
+    reference_ms = median([r["ms"] for r in reference])
+    figure("2", name, f"{ms:.1f} ms", f"{reference_ms:.1f} ms (console program printing a line)",
+           ms / reference_ms, 1.2, "lower")
+
+
+# 3: the leftover scan against the plainest directory walk under Wine, and find.
+LEFTOVER_EXTENSIONS = [".obj", ".o", ".a", ".lib", ".pch", ".map", ".gch"]
+OTHER_EXTENSIONS = [".cpp", ".h", ".d", ".txt", ".cmake", ".json", ".objx", ".o.d", ".exe"]
+
+
+def make_tree(checkout):
+    stamp = checkout / "tree-complete"
+    if stamp.exists():
+        return
+    shutil.rmtree(checkout, ignore_errors=True)
+    note("figure 3: making 200,000 files in 2,000 folders")
+    n = 0
+    for a in range(20):
+        for b in range(10):
+            for c in range(10):
+                folder = checkout / "build" / f"target{a:02}.dir" / f"part{b}" / f"unit{c}"
+                folder.mkdir(parents=True)
+                for i in range(100):
+                    if n % 10 == 0:
+                        extension = LEFTOVER_EXTENSIONS[(n // 10) % 7]
+                        if n % 70 == 0:
+                            extension = extension.upper()
+                        (folder / f"file{i:03}{extension}").write_bytes(b"x" * 100)
+                    else:
+                        (folder / f"file{i:03}{OTHER_EXTENSIONS[n % 9]}").touch()
+                    n += 1
+    stamp.touch()
+
+
+def figure_leftover_scan():
+    name = "leftover scan (ms)"
+    if not (BIN / "bench_setup_scan.exe").exists():
+        missing("3", name, "bench_setup_scan.exe was not built (ScanBuildLeftovers not on this branch)")
+        return
+    checkout = DATA / "scan" / "gravelorn-ashvane"
+    make_tree(checkout)
+    setup, reference, found = [], [], []
+    harness(BIN / "bench_setup_scan.exe", checkout)
+    for _ in range(RUNS):
+        setup += harness(BIN / "bench_setup_scan.exe", checkout)
+        reference += harness(BIN / "bench_walk.exe", checkout / "build")
+        start = time.perf_counter()
+        names = subprocess.run(["find", str(checkout / "build"), "-type", "f", "("] +
+                               sum([["-iname", "*" + e, "-o"] for e in LEFTOVER_EXTENSIONS], [])[:-1] +
+                               [")", "-printf", "%s\n"], capture_output=True, text=True).stdout.split()
+        found.append(time.perf_counter() - start)
+    if len(names) != 20000 or any(r["rc"] != 0 for r in setup):
+        missing("3", name, f"find saw {len(names)} leftovers, expected 20000; or the scan failed")
+        return
+    ms = median([r["ms"] for r in setup])
+    walk_ms = median([r["ms"] for r in reference])
+    find_ms = median(found) * 1000
+    figure("3", name, f"{ms:.0f} ms", f"{walk_ms:.0f} ms (FindFirstFileExW walk under Wine)", ms / walk_ms, None,
+           note_text=f"[find, native: {find_ms:.0f} ms, ratio {ms / find_ms:.2f}]")
+
+
+# 4a: the executable's size.
+def figure_size():
+    size = SETUP_EXE.stat().st_size
+    reference = (BIN / "bench_one_line.exe").stat().st_size
+    figure("4a", "GravelornSetup.exe size", count(size) + " B", count(reference) +
+           " B (one-line console program, same static runtime)", size / reference, None)
+
+
+# 5: time to the window's first complete paint against an empty window.
+def figure_window():
+    name = "window first paint (ms)"
+    if not os.environ.get("DISPLAY"):
+        missing("5", name, "no X display (bench/run.sh starts Xvfb when Xvfb is installed)")
+        return
+    setup, reference = [], []
+    try:
+        for _ in range(RUNS + 1):
+            setup += harness(SETUP_EXE, runs=5, window=True)
+            reference += harness(BIN / "bench_empty_window.exe", runs=5, window=True)
+    except RuntimeError as error:
+        missing("5", name, "the setup's window did not finish painting (" + str(error)[:80] + ")")
+        return
+    setup, reference = setup[5:], reference[5:]
+    ms = median([r["ms"] for r in setup])
+    reference_ms = median([r["ms"] for r in reference])
+    figure("5", name, f"{ms:.0f} ms", f"{reference_ms:.0f} ms (one empty window)", ms / reference_ms, 1.3, "lower")
+
+
+# 6: download throughput from a local server against a minimal WinHTTP loop and curl.
+class ZeroHandler(http.server.BaseHTTPRequestHandler):
+    chunk = bytes(1 << 20)
+
+    def do_GET(self):
+        size = int(self.path.rsplit("/", 1)[1])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        view = memoryview(self.chunk)
+        while size > 0:
+            piece = min(size, len(self.chunk))
+            self.wfile.write(view[:piece])
+            size -= piece
+
+    def log_message(self, *args):
+        pass
+
+
+def figure_download():
+    name = "download throughput (MB/s)"
+    if not (BIN / "bench_setup_download.exe").exists():
+        missing("6", name, "bench_setup_download.exe was not built (Download not on this branch)")
+        return
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ZeroHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    size = DOWNLOAD_MIB << 20
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    target = DATA / "download.bin"
+    setup, reference, curl = [], [], []
+    try:
+        for _ in range(RUNS):
+            setup += harness(BIN / "bench_setup_download.exe", base + str(size), target)
+            ok = target.exists() and target.stat().st_size == size
+            target.unlink(missing_ok=True)
+            if not ok or setup[-1]["rc"] != 0:
+                raise RuntimeError("the setup's download did not deliver the file")
+            reference += harness(BIN / "bench_winhttp_get.exe", base + str(size), target)
+            target.unlink(missing_ok=True)
+            start = time.perf_counter()
+            subprocess.run(["curl", "-s", "-o", str(target), base + str(size)], check=True)
+            curl.append(time.perf_counter() - start)
+            target.unlink(missing_ok=True)
+        small = harness(BIN / "bench_setup_download.exe", base + str(size // 8), target)[0]
+        target.unlink(missing_ok=True)
+    except RuntimeError as error:
+        missing("6", name, str(error))
+        return
+    finally:
+        server.shutdown()
+    rate = size / 1e6 / (median([r["ms"] for r in setup]) / 1000)
+    reference_rate = size / 1e6 / (median([r["ms"] for r in reference]) / 1000)
+    curl_rate = size / 1e6 / median(curl)
+    figure("6", name + f", {DOWNLOAD_MIB} MiB", f"{rate:.0f} MB/s", f"{reference_rate:.0f} MB/s (WinHTTP read loop)",
+           rate / reference_rate, 0.9, "higher", f"[curl, native: {curl_rate:.0f} MB/s, ratio {rate / curl_rate:.2f}]")
+    peak = median([r["peak"] for r in setup])
+    figure("6m", "download memory, 8x the size", count(peak) + " B", count(small["peak"]) +
+           f" B (the setup at {DOWNLOAD_MIB // 8} MiB)", peak / small["peak"], 1.1, "lower")
+
+
+def main():
+    DATA.mkdir(parents=True, exist_ok=True)
+    steps = [("1", figures_build_output), ("2", figure_already_built), ("3", figure_leftover_scan),
+             ("4", figure_size), ("5", figure_window), ("6", figure_download)]
+    for number, step in steps:
+        if wanted(number):
+            step()
+    print(f"\nGravelornSetup benchmarks, {RUNS} runs each (median), {time.strftime('%Y-%m-%d %H:%M')}, "
+          f"{os.cpu_count()} cores, {subprocess.run(['wine', '--version'], capture_output=True, text=True).stdout.strip()}")
+    for line in RESULTS:
+        print(line)
+    (BUILD / "bench-results.txt").write_text("\n".join(RESULTS) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the setup and the benchmark programs into build-bench/ and prints every figure.
+# Not a test: nothing passes or fails. Settings: see bench/bench.py.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-bench
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DGRAVELORN_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+fi
+cmake --build "$build" >/dev/null
+
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all GRAVELORN_BUILD_DIR=$build
+# Makes the prefix on first use, then keeps one wineserver for the whole run.
+"$root/cmake/wine-run.sh" "$build/bench/bench_one_line.exe" >/dev/null
+wineserver -p 2>/dev/null || true  # already running is fine
+xvfb_pid=
+cleanup() {
+    wineserver -k || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:87
+    sleep 1
+fi
+# Wine starts its desktop process for the first program that needs a window (COM does) and hands
+# it that program's standard error; it must not be a pipe the harness waits on.
+wine "$build/bench/bench_harness.exe" --desktop </dev/null >/dev/null 2>&1
+python3 "$root/bench/bench.py"

@@ -1,0 +1,37 @@
+// The build stage of a console-mode job on its own: the build's output goes through RunProcess,
+// the build-line parser, setup.log and the console protocol to this program's standard output,
+// which the harness reads like a parent program would.
+//   bench_setup_build <checkout folder> <folder whose python.exe floods>
+#include "install/stages.h"
+#include "services/report.h"
+#include "services/state.h"
+
+#include <cwchar>
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    ConsoleMode = true;
+    ConsoleOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    JobObject = CreateKillOnCloseJob();
+    std::wstring path(32767, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), DWORD(path.size())));
+    SetEnvironmentVariableW(L"PATH", (std::wstring(argv[2]) + L";" + path).c_str());
+
+    Job job;
+    job.checkoutFolder = argv[1];
+    job.installFolder = job.checkoutFolder.parent_path();
+    job.choices.source = (job.installFolder / L"disc.iso").wstring();
+    OpenLog((job.installFolder / LogFileName).wstring());
+    ProgressBase = 0.2;
+    ProgressSpan = 0.8;
+    int exitCode = 0;
+    try {
+        RunBuild(job);
+    } catch (const Failed& failed) {
+        Log(failed.message);
+        exitCode = 1;
+    }
+    CloseLog();
+    return exitCode;
+}
