@@ -129,10 +129,27 @@ def figures_build_output():
            rate / reference_rate, 0.5, "higher",
            f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console]")
     peak = median([r["peak"] for r, _ in setup])
+    parse = parser_cost()
+    if parse is not None:
+        pipeline_us = median([r["ms"] for r, _ in setup]) * 1000 / LINES
+        figure("1p", "line parser alone (us/line)", f"{parse:.3f} us", f"{pipeline_us:.3f} us (a line through the "
+               "whole pipeline)", parse / pipeline_us, None, note_text="[the parser's share of figure 1]")
     figure("4b", "peak working set in figure 1", count(peak) + " B", count(median([r["peak"] for r in reference]))
            + " B (pipe to file)", peak / median([r["peak"] for r in reference]), None)
     figure("4c", "memory growth, 10x the lines", count(peak) + " B", count(small["peak"]) +
            f" B (the setup at {LINES // 10:,} lines)", peak / small["peak"], 1.1, "lower")
+
+
+def parser_cost():
+    """Microseconds per line that BuildLineParser spends on the same lines, in memory."""
+    if not (BIN / "bench_setup_parse.exe").exists():
+        return None
+    times = []
+    for _ in range(RUNS):
+        out = subprocess.run(["wine", str(BIN / "bench_setup_parse.exe"), str(LINES)], env=ENV, capture_output=True,
+                             text=True).stdout.split()
+        times.append(float(out[1].split("=")[1]))
+    return median(times) * 1000 / LINES
 
 
 # 2: the already-built short cut against a console program that prints one line.

@@ -11,15 +11,43 @@
 #include <limits>
 #include <optional>
 
-BuildLineParser::BuildLineParser()
-    : stepCounter_(R"(^\[([0-9]+)/([0-9]+)\])"), percentage_(R"(^\s*([0-9]+)%)") {}
+// The two patterns are matched by hand rather than with std::regex: searching every line of a
+// build with it cost more than all the rest of passing the line on. Each pattern is anchored and
+// its parts can't overlap (digits, then a character that is no digit), so no backtracking is
+// needed; tests/unit/build_matcher_test.cpp holds both to std::regex's answers.
+static size_t DigitsAt(std::string_view line, size_t at) {
+    size_t end = at;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+        ++end;
+    return end - at;
+}
+
+std::optional<StepCounterMatch> MatchStepCounter(std::string_view line) {
+    if (line.empty() || line[0] != '[') return std::nullopt;
+    size_t done = DigitsAt(line, 1);
+    if (done == 0 || 1 + done >= line.size() || line[1 + done] != '/') return std::nullopt;
+    size_t totalAt = 2 + done;
+    size_t total = DigitsAt(line, totalAt);
+    if (total == 0 || totalAt + total >= line.size() || line[totalAt + total] != ']') return std::nullopt;
+    return StepCounterMatch{line.substr(1, done), line.substr(totalAt, total)};
+}
+
+std::optional<std::string_view> MatchPercentage(std::string_view line, const std::ctype<char>& ctype) {
+    size_t at = 0;
+    while (at < line.size() && ctype.is(std::ctype_base::space, line[at]))
+        ++at;
+    size_t digits = DigitsAt(line, at);
+    if (digits == 0 || at + digits >= line.size() || line[at + digits] != '%') return std::nullopt;
+    return line.substr(at, digits);
+}
+
+BuildLineParser::BuildLineParser() : locale_(), ctype_(std::use_facet<std::ctype<char>>(locale_)) {}
 
 // A count too long for 32 bits is no count: such a line is ignored like any other unusable one.
-static std::optional<int32_t> ParseCount(const std::ssub_match& digits) {
-    const std::string text = digits.str();
+static std::optional<int32_t> ParseCount(std::string_view digits) {
     int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return value;
 }
 
@@ -28,11 +56,11 @@ static BuildLineReport Percent(int64_t percent) {
     return {BuildLineReport::Kind::Percent, {}, int(percent)};
 }
 
-static std::optional<BuildLineReport> StepCounter(const std::smatch& match) {
-    std::optional<int32_t> total = ParseCount(match[2]);
+static std::optional<BuildLineReport> StepCounter(const StepCounterMatch& match) {
+    std::optional<int32_t> total = ParseCount(match.total);
     if (!total) return BuildLineReport{};
     if (*total <= 0) return std::nullopt;
-    std::optional<int32_t> done = ParseCount(match[1]);
+    std::optional<int32_t> done = ParseCount(match.done);
     if (!done) return BuildLineReport{};
     return Percent(int64_t(*done) * 100 / *total);
 }
@@ -40,11 +68,10 @@ static std::optional<BuildLineReport> StepCounter(const std::smatch& match) {
 BuildLineReport BuildLineParser::Parse(const std::string& line) const {
     if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
         return {BuildLineReport::Kind::Status, FromUtf8(line.substr(4)), 0};
-    std::smatch match;
-    if (std::regex_search(line, match, stepCounter_))
-        if (std::optional<BuildLineReport> report = StepCounter(match)) return *report;
-    if (std::regex_search(line, match, percentage_)) {
-        std::optional<int32_t> percent = ParseCount(match[1]);
+    if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
+        if (std::optional<BuildLineReport> report = StepCounter(*counter)) return *report;
+    if (std::optional<std::string_view> digits = MatchPercentage(line, ctype_)) {
+        std::optional<int32_t> percent = ParseCount(*digits);
         return percent ? Percent(*percent) : BuildLineReport{};
     }
     return {};

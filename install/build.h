@@ -1,6 +1,8 @@
 #pragma once
-#include <regex>
+#include <locale>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // What one output line of the build tells the user.
 struct BuildLineReport {
@@ -11,6 +13,17 @@ struct BuildLineReport {
     bool operator==(const BuildLineReport&) const = default;
 };
 
+// The digits of a step counter at the start of a line, "[done/total]".
+struct StepCounterMatch {
+    std::string_view done;
+    std::string_view total;
+};
+// What searching for "^\[([0-9]+)/([0-9]+)\]" finds: the two groups, or nothing.
+std::optional<StepCounterMatch> MatchStepCounter(std::string_view line);
+// What searching for "^\s*([0-9]+)%" finds: the group, or nothing. Whitespace is the ctype's, as
+// it is for a regular expression's \s.
+std::optional<std::string_view> MatchPercentage(std::string_view line, const std::ctype<char>& ctype);
+
 // Reads the build script's lines: "==> " status lines, "[done/total]" step counters and
 // "  45%" percentages. Built once per build run, since the build prints thousands of lines.
 class BuildLineParser {
@@ -19,8 +32,9 @@ class BuildLineParser {
     BuildLineReport Parse(const std::string& line) const;
 
   private:
-    std::regex stepCounter_;
-    std::regex percentage_;
+    // The global locale's, taken when the run starts, as a regular expression would.
+    std::locale locale_;
+    const std::ctype<char>& ctype_;
 };
 
 // The build script's command line; the source is passed only while the game isn't extracted yet.

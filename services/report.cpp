@@ -15,11 +15,41 @@ double LastProgress = -1.0;
 double ProgressBase = 0.0;
 double ProgressSpan = 0.0;
 
-void ConsoleWrite(const std::wstring& line) {
-    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
-    std::string bytes = ToUtf8(line) + '\n';
+static bool Batching = false;
+static std::string BatchedLines;
+
+static void WriteConsoleBytes(const std::string& bytes) {
     DWORD written = 0;
     WriteFile(ConsoleOut, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+static void ConsoleWriteUtf8(const std::string& utf8) {
+    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
+    if (Batching) {
+        BatchedLines += utf8;
+        BatchedLines += '\n';
+        return;
+    }
+    WriteConsoleBytes(utf8 + '\n');
+}
+
+void ConsoleWrite(const std::wstring& line) {
+    ConsoleWriteUtf8(ToUtf8(line));
+}
+
+ConsoleBatch::ConsoleBatch() {
+    Batching = true;
+}
+
+ConsoleBatch::~ConsoleBatch() {
+    Flush();
+    Batching = false;
+}
+
+void ConsoleBatch::Flush() {
+    if (BatchedLines.empty()) return;
+    WriteConsoleBytes(BatchedLines);
+    BatchedLines.clear();
 }
 
 // A full message queue refuses posts (about 10,000 messages); a fast build must then wait for the
@@ -37,8 +67,7 @@ static void PostText(UINT message, WPARAM wParam, const std::wstring& text) {
     if (PostWaiting(message, wParam, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
 }
 
-std::string LogFileBytes(const std::wstring& line) {
-    std::string utf8 = ToUtf8(line);
+static std::string FileBytes(const std::string& utf8) {
     std::string bytes;
     bytes.reserve(utf8.size() + 2);
     for (char c : utf8) {
@@ -49,17 +78,23 @@ std::string LogFileBytes(const std::wstring& line) {
     return bytes;
 }
 
+std::string LogFileBytes(const std::wstring& line) {
+    return FileBytes(ToUtf8(line));
+}
+
 void Log(const std::wstring& line) {
+    // Converted once for both the file and the console: a build logs every line it prints.
+    std::string utf8 = ToUtf8(line);
     {
         std::lock_guard lock(LogMutex);
         if (LogStream.is_open() && LogStream.good()) {
-            std::string bytes = LogFileBytes(line);
+            std::string bytes = FileBytes(utf8);
             LogStream.write(bytes.data(), std::streamsize(bytes.size()));
             LogStream.flush();
         }
     }
     if (ConsoleMode)
-        ConsoleWrite(line);
+        ConsoleWriteUtf8(utf8);
     else
         PostText(MsgLog, 0, line);
 }
@@ -119,8 +154,12 @@ void PostDone(bool success, const std::wstring& message) {
 void OpenLog(const std::wstring& path) {
     std::lock_guard lock(LogMutex);
     LogStream.clear();
-    // Binary, because line ends are written as CR LF by LogFileBytes itself.
-    LogStream.open(std::filesystem::path(path), std::ios::out | std::ios::app | std::ios::binary);
+    // Binary, because line ends are written as CR LF by LogFileBytes itself. Positioned at the end
+    // once rather than opened for appending: Wine makes every appending write a round trip to its
+    // server, several times the cost of the write itself, and a build logs a line at a time.
+    std::filesystem::path file(path);
+    std::ofstream(file, std::ios::out | std::ios::app | std::ios::binary).close();
+    LogStream.open(file, std::ios::in | std::ios::out | std::ios::ate | std::ios::binary);
 }
 
 void CloseLog() {

@@ -18,6 +18,17 @@ extern double ProgressSpan;
 inline constexpr wchar_t SetupCaption[] = L"Gravelorn Ashvane Setup";
 
 void ConsoleWrite(const std::wstring& line);
+// While one exists, console lines gather in memory and reach ConsoleOut together at Flush (and at
+// the end of its scope), each line still whole. A pipe write per line costs a parent's wake-up, so
+// a child's output is passed on one read chunk at a time. Used by the job's thread only.
+class ConsoleBatch {
+  public:
+    ConsoleBatch();
+    ~ConsoleBatch();
+    ConsoleBatch(const ConsoleBatch&) = delete;
+    ConsoleBatch& operator=(const ConsoleBatch&) = delete;
+    void Flush();
+};
 void Log(const std::wstring& line);
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam);
 void Stage(const std::wstring& title);

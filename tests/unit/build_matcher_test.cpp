@@ -1,0 +1,98 @@
+#include "install/build.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+namespace {
+
+// The patterns the hand-written matchers stand for, searched the way the build's lines once were.
+struct RegexMatchers {
+    std::regex stepCounter{R"(^\[([0-9]+)/([0-9]+)\])"};
+    std::regex percentage{R"(^\s*([0-9]+)%)"};
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale());
+
+    void ExpectSameAnswers(const std::string& line) const {
+        std::smatch match;
+        std::optional<StepCounterMatch> counter = MatchStepCounter(line);
+        ASSERT_EQ(counter.has_value(), std::regex_search(line, match, stepCounter)) << Shown(line);
+        if (counter) {
+            EXPECT_EQ(counter->done, match[1].str()) << Shown(line);
+            EXPECT_EQ(counter->total, match[2].str()) << Shown(line);
+        }
+        std::optional<std::string_view> percent = MatchPercentage(line, ctype);
+        ASSERT_EQ(percent.has_value(), std::regex_search(line, match, percentage)) << Shown(line);
+        if (percent) {
+            EXPECT_EQ(*percent, match[1].str()) << Shown(line);
+        }
+    }
+
+    static std::string Shown(const std::string& line) {
+        std::string shown;
+        for (unsigned char c : line) {
+            char hex[8];
+            snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+            shown += hex;
+        }
+        return shown;
+    }
+};
+
+// Short lines from the characters the patterns care about, with every kind of space and some
+// bytes beyond ASCII, so that near misses of every part come up many times.
+std::string RandomLine(std::mt19937& random) {
+    static const std::string alphabet("[]/%0123456789  a\t\v\f\r\n\x1C\x1F\x85\xA0\xFF\x80\0", 29);
+    std::uniform_int_distribution<size_t> length(0, 12), pick(0, alphabet.size() - 1);
+    std::string line(length(random), ' ');
+    for (char& c : line)
+        c = alphabet[pick(random)];
+    return line;
+}
+
+TEST(BuildLineMatchers, AnswerLikeTheRegularExpressionsOnRandomLines) {
+    const RegexMatchers regexes;
+    std::mt19937 random(20261218);
+    for (int i = 0; i < 200000; ++i)
+        regexes.ExpectSameAnswers(RandomLine(random));
+}
+
+TEST(BuildLineMatchers, AnswerLikeTheRegularExpressionsOnEveryByteAtEachPlace) {
+    const RegexMatchers regexes;
+    const std::string templates[] = {"[12/34] x", "  45% y", "45%", "[0/0]", " \t7%"};
+    for (const std::string& line : templates)
+        for (size_t at = 0; at < line.size(); ++at)
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string changed = line;
+                changed[at] = char(byte);
+                regexes.ExpectSameAnswers(changed);
+            }
+}
+
+TEST(BuildLineMatchers, AnswerLikeTheRegularExpressionsOnTheBuildsOwnLines) {
+    const RegexMatchers regexes;
+    const std::string lines[] = {"[3/120] Building CXX object a.obj",
+                                 "[120/120] Linking",
+                                 "[0/0] nothing",
+                                 "  45% done",
+                                 "45%",
+                                 "text before 45%",
+                                 "[5/10]",
+                                 "[5/10",
+                                 "[/10] x",
+                                 "[5/] x",
+                                 "[99999999999/1] big",
+                                 "  99999999999%",
+                                 "\t\v\f 12%",
+                                 "",
+                                 " ",
+                                 "==> Configuring",
+                                 "[1/2]]",
+                                 "[[1/2]",
+                                 "%",
+                                 "12 %"};
+    for (const std::string& line : lines)
+        regexes.ExpectSameAnswers(line);
+}
+
+} // namespace
