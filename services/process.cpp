@@ -87,6 +87,21 @@ DWORD WaitForExitCode(HANDLE process) {
     return exitCode;
 }
 
+// The job ends with an exception from the handler: nothing the child started may go on writing
+// into the install, and a later job in the same window must not meet it.
+void EndTree(HANDLE process, HANDLE readEnd) {
+    if (TerminateJobObject(JobObject.get(), 1)) {
+        // The pipe ends once the whole tree has gone, and with it every handle the tree held.
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        }
+    } else {
+        TerminateProcess(process, 1);
+    }
+    WaitForSingleObject(process, INFINITE);
+}
+
 } // namespace
 
 DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDirectory,
@@ -99,9 +114,7 @@ DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDir
     try {
         ReadLines(pipe.read.get(), handler);
     } catch (...) {
-        // The job ends here; a child nobody reads from anymore has no reason to go on.
-        TerminateProcess(child.process.get(), 1);
-        WaitForSingleObject(child.process.get(), INFINITE);
+        EndTree(child.process.get(), pipe.read.get());
         throw;
     }
     pipe.read.reset();

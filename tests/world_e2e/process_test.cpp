@@ -94,6 +94,7 @@ TEST(RunProcess, CredentialsInACommandStayOutOfTheLog) {
 
 TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
     InProcessJob job;
+    JobObject = CreateKillOnCloseJob();
     int lines = 0;
     EXPECT_THROW(RunProcess(L"python -c \"import time; print('go', flush=True); time.sleep(300)\"", {},
                             [&](const std::string&) {
@@ -102,6 +103,7 @@ TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
                             }),
                  Failed);
     EXPECT_EQ(lines, 1);
+    JobObject.reset();
 }
 
 TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
