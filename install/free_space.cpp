@@ -43,44 +43,50 @@ static std::vector<WIN32_FIND_DATAW> ListFolder(const fs::path& folder) {
     return entries;
 }
 
-// A link or junction may lead anywhere, to the user's own files too: it is never entered.
-static bool IsLink(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
 }
-static bool IsFolder(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+
+using Entry = WIN32_FIND_DATAW;
+
+static bool IsLink(const Entry& entry) {
+    return IsLinkEntry(entry.dwFileAttributes, entry.dwReserved0);
 }
-static std::uint64_t SizeOf(const WIN32_FIND_DATAW& entry) {
+static bool IsFolder(const Entry& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+static std::uint64_t SizeOf(const Entry& entry) {
     return (std::uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+// The path's own entry, as its folder lists it (with the reparse tag, which attributes alone lack).
+static bool Describe(const fs::path& path, Entry& entry) {
+    return bool(UniqueFind(FindFirstFileW(Win32Path(path).c_str(), &entry)));
 }
 
 // Every file below `folder` with its size; a folder that can't be read is passed over.
 static void WalkFiles(const fs::path& folder,
                       const std::function<void(const fs::path&, std::uint64_t)>& visit) {
-    for (const WIN32_FIND_DATAW& entry : ListFolder(folder)) {
-        if (IsLink(entry.dwFileAttributes)) continue;
+    for (const Entry& entry : ListFolder(folder)) {
+        if (IsLink(entry)) continue;
         fs::path path = folder / entry.cFileName;
-        if (IsFolder(entry.dwFileAttributes))
+        if (IsFolder(entry))
             WalkFiles(path, visit);
         else
             visit(path, SizeOf(entry));
     }
 }
 
-static bool Attributes(const fs::path& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-    return GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard, &data) != 0;
-}
-
 static bool IsPlainFolder(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    return Attributes(path, data) && IsFolder(data.dwFileAttributes) && !IsLink(data.dwFileAttributes);
+    Entry entry;
+    return Describe(path, entry) && IsFolder(entry) && !IsLink(entry);
 }
 
 std::uint64_t DirectorySize(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!Attributes(path, data) || IsLink(data.dwFileAttributes)) return 0;
-    if (!IsFolder(data.dwFileAttributes))
-        return (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    Entry entry;
+    if (!Describe(path, entry) || IsLink(entry)) return 0;
+    if (!IsFolder(entry)) return SizeOf(entry);
     std::uint64_t total = 0;
     WalkFiles(path, [&](const fs::path&, std::uint64_t bytes) { total += bytes; });
     return total;
@@ -112,10 +118,9 @@ SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder) {
     SpaceCategory category;
     category.description = L"Build tools Setup downloaded (Git, CMake, Ninja, Clang, Python)";
     fs::path tools = checkoutFolder.parent_path() / ToolsFolderName;
-    for (const WIN32_FIND_DATAW& entry : ListFolder(tools)) {
+    for (const Entry& entry : ListFolder(tools)) {
         fs::path folder = tools / entry.cFileName;
-        if (!IsFolder(entry.dwFileAttributes) || IsLink(entry.dwFileAttributes) || !UnpackedBySetup(folder))
-            continue;
+        if (!IsFolder(entry) || IsLink(entry) || !UnpackedBySetup(folder)) continue;
         category.bytes += DirectorySize(folder);
         category.paths.push_back(folder);
     }
@@ -124,33 +129,32 @@ SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder) {
 }
 
 static bool Gone(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (Attributes(path, data)) return false;
+    if (GetFileAttributesW(Win32Path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Deletes a file, or a folder with everything in it; a link is removed itself, never what it
 // points to. The files are this setup's own, so read-only ones go too. True when the path is gone.
-static bool RemoveTree(const fs::path& path, DWORD attributes) {
-    if (IsFolder(attributes) && !IsLink(attributes)) {
+static bool RemoveTree(const fs::path& path, const Entry& own) {
+    if (IsFolder(own) && !IsLink(own)) {
         bool emptied = true;
-        const WIN32_FIND_DATAW* mark = nullptr;
-        const std::vector<WIN32_FIND_DATAW> entries = ListFolder(path);
-        for (const WIN32_FIND_DATAW& entry : entries) {
+        const Entry* mark = nullptr;
+        const std::vector<Entry> entries = ListFolder(path);
+        for (const Entry& entry : entries) {
             if (_wcsicmp(entry.cFileName, ToolUnpackedMarkName) == 0)
                 mark = &entry;
             else
-                emptied = RemoveTree(path / entry.cFileName, entry.dwFileAttributes) && emptied;
+                emptied = RemoveTree(path / entry.cFileName, entry) && emptied;
         }
         // The unpack mark goes last: a tool folder that couldn't be emptied stays known as ours.
-        if (mark && emptied) emptied = RemoveTree(path / mark->cFileName, mark->dwFileAttributes);
+        if (mark && emptied) emptied = RemoveTree(path / mark->cFileName, *mark);
         if (!emptied) return false;
     }
     std::wstring name = Win32Path(path);
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (IsFolder(attributes))
+    if (own.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(name.c_str(), own.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (IsFolder(own))
         RemoveDirectoryW(name.c_str());
     else
         DeleteFileW(name.c_str());
@@ -158,9 +162,9 @@ static bool RemoveTree(const fs::path& path, DWORD attributes) {
 }
 
 static bool Remove(const fs::path& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!Attributes(path, data)) return Gone(path);
-    return RemoveTree(path, data.dwFileAttributes);
+    Entry entry;
+    if (!Describe(path, entry)) return Gone(path);
+    return RemoveTree(path, entry);
 }
 
 bool DeleteCategory(const SpaceCategory& category) {

@@ -21,6 +21,10 @@ struct SpaceCategory {
 
 // The extension (from the last point of the file name), lower-cased, is exactly `extension`.
 bool HasExtension(const fs::path& entry, const std::wstring& extension);
+// A link or junction, which may lead anywhere, the user's own files too: never entered. A reparse
+// point that only keeps a file's data elsewhere (cloud files, deduplication) is a plain entry.
+// Wine shows links with a reparse tag of 0.
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag);
 // A file's size, or the sum of the files below a folder; links and junctions are not followed.
 std::uint64_t DirectorySize(const fs::path& path);
 

@@ -157,6 +157,23 @@ TEST(HasExtension, LowerCasedLastExtensionOnly) {
         EXPECT_EQ(HasExtension(name, extension), expected) << name;
 }
 
+TEST(IsLinkEntry, LinksAndJunctionsButNotFilesKeptElsewhere) {
+    const DWORD folder = FILE_ATTRIBUTE_DIRECTORY, reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    const std::tuple<DWORD, DWORD, bool> cases[] = {
+        {folder, 0, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false},
+        {folder | reparse, 0, true}, // as Wine shows a link
+        {folder | reparse, IO_REPARSE_TAG_MOUNT_POINT, true},
+        {folder | reparse, IO_REPARSE_TAG_SYMLINK, true},
+        {reparse, IO_REPARSE_TAG_SYMLINK, true},
+        {reparse, IO_REPARSE_TAG_DEDUP, false},
+        {reparse, IO_REPARSE_TAG_CLOUD, false},
+        {folder | reparse, IO_REPARSE_TAG_CLOUD, false},
+    };
+    for (const auto& [attributes, tag, link] : cases)
+        EXPECT_EQ(IsLinkEntry(attributes, tag), link) << std::hex << attributes << " " << tag;
+}
+
 TEST(FormatSize, MegabytesBelowOneGibibyte) {
     EXPECT_EQ(FormatSize(0), L"0 MB");
     EXPECT_EQ(FormatSize(MiB / 2 - 1), L"0 MB");
@@ -339,6 +356,23 @@ TEST_F(FreeSpace, LinksAreNeverFollowed) {
     EXPECT_EQ(ReadBytes(users / L"projects/notes.txt").size(), MiB);
     EXPECT_FALSE(Exists(Checkout(L"build/real.obj")));
     EXPECT_FALSE(Exists(Tools(L"Python/bin")));
+}
+
+TEST_F(FreeSpace, LeftoversBeyondMaxPathAreFoundAndDeleted) {
+    fs::path deep = Checkout(L"build/obj");
+    while (deep.wstring().size() < 300)
+        deep /= L"a-long-folder-name-of-a-cmake-target";
+    Write(deep / L"Deep.obj", MiB);
+    Write(deep / L"deep.txt", 10);
+    FreeUpSpace(job);
+    EXPECT_EQ(LogLines()[1], LeftoversLine + L"1 MB");
+    EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 1 MB" + FreedTail);
+    EXPECT_FALSE(Exists(deep / L"Deep.obj"));
+    EXPECT_TRUE(Exists(deep / L"deep.txt"));
+    // The temporary folder's clean-up can't reach that deep.
+    EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + (deep / L"deep.txt").lexically_normal().wstring()).c_str()));
+    for (; deep != Checkout(L"build"); deep = deep.parent_path())
+        EXPECT_TRUE(RemoveDirectoryW((L"\\\\?\\" + deep.lexically_normal().wstring()).c_str()));
 }
 
 TEST(FreeSpaceSizes, DirectorySizeOfFilesFoldersAndNothing) {
