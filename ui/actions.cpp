@@ -1,6 +1,7 @@
 #include "ui/actions.h"
 
 #include "install/job.h"
+#include "services/process.h"
 #include "services/report.h"
 #include "services/state.h"
 #include "services/text.h"
@@ -157,7 +158,7 @@ void StartOrCancel() {
 }
 
 void StartLauncher() {
-    std::wstring commandLine = L"\"" + LauncherPath.wstring() + L"\"";
+    std::wstring commandLine = Quote(LauncherPath.wstring());
     std::wstring folder = LauncherPath.parent_path().wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -24,22 +24,44 @@ bool LogPaneNeedsTrim(int length) {
     return length > LogPaneLimit;
 }
 
-static void AppendLogLine(const std::wstring& line) {
-    HWND pane = Control(IDC_DETAILS_LOG);
+static void AppendAtEnd(HWND pane, const std::wstring& text) {
+    if (text.empty()) return;
     int length = GetWindowTextLengthW(pane);
-    if (LogPaneNeedsTrim(length)) {
-        SendMessageW(pane, EM_SETSEL, 0, LogPaneShed);
-        SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(L""));
-        length = GetWindowTextLengthW(pane);
-    }
     SendMessageW(pane, EM_SETSEL, WPARAM(length), LPARAM(length));
-    std::wstring text = line + L"\r\n";
     SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(text.c_str()));
 }
 
+static void ShedOldestText(HWND pane) {
+    SendMessageW(pane, EM_SETSEL, 0, LogPaneShed);
+    SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(L""));
+}
+
+// The log line right behind this one in the queue, if the next message is one. A build can log
+// thousands of lines a second, and the edit control is slow per insertion, so lines that are
+// already waiting go into the pane together, in order and trimmed as if one by one.
+static OwnedText NextWaitingLogLine() {
+    MSG next;
+    if (!PeekMessageW(&next, MainWindow, 0, 0, PM_NOREMOVE) || next.message != MsgLog) return nullptr;
+    PeekMessageW(&next, MainWindow, MsgLog, MsgLog, PM_REMOVE);
+    return TakeText(next.lParam);
+}
+
 static LRESULT OnLog(LPARAM lParam) {
-    OwnedText line = TakeText(lParam);
-    AppendLogLine(*line);
+    HWND pane = Control(IDC_DETAILS_LOG);
+    int length = GetWindowTextLengthW(pane);
+    std::wstring pending;
+    int count = 0;
+    for (OwnedText line = TakeText(lParam); line;
+         line = ++count < LogBatchLimit ? NextWaitingLogLine() : nullptr) {
+        if (LogPaneNeedsTrim(length + int(pending.size()))) {
+            AppendAtEnd(pane, pending);
+            pending.clear();
+            ShedOldestText(pane);
+            length = GetWindowTextLengthW(pane);
+        }
+        pending += *line + L"\r\n";
+    }
+    AppendAtEnd(pane, pending);
     return 0;
 }
 

@@ -17,6 +17,13 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineserver -w
     touch "$WINEPREFIX/.ready"
 fi
+# Wine links the user's desktop folder to the home folder; the shortcut of an install lands there.
+for desktop in "$WINEPREFIX"/drive_c/users/*/Desktop; do
+    if [ -L "$desktop" ]; then
+        rm "$desktop"
+        mkdir -p "$desktop"
+    fi
+done
 state=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
 xvfb=$!

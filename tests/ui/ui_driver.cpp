@@ -196,6 +196,17 @@ std::wstring SetupWindow::Text(int id) const {
     return WindowText(Control(id));
 }
 
+std::wstring SetupWindow::LongText(int id) const {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(Control(id), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 30000, &length);
+    std::wstring text(size_t(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(Control(id), WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_NORMAL, 30000,
+                        &copied);
+    text.resize(size_t(copied));
+    return text;
+}
+
 bool SetupWindow::Checked(int id) const {
     DWORD_PTR state = 0;
     SendMessageTimeoutW(Control(id), BM_GETCHECK, 0, 0, SMTO_NORMAL, 10000, &state);

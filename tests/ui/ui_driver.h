@@ -49,6 +49,8 @@ class SetupWindow {
     HWND Window() const { return window_; }
     HWND Control(int id) const;
     std::wstring Text(int id) const;
+    // The whole text of a control however long (the details pane).
+    std::wstring LongText(int id) const;
     bool Checked(int id) const;
     bool Enabled(int id) const;
     bool Visible(int id) const;

@@ -1,0 +1,80 @@
+// The details pane's rule, checked on a real main window made in this process: posted log lines
+// go in whole and in order, and the pane sheds its oldest 100000 characters whenever it holds
+// more than 400000 before a line is appended, however many lines arrive at once.
+#include "services/messages.h"
+#include "services/state.h"
+#include "ui/controls.h"
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+static void MakeWindowOnce() {
+    static bool made = [] {
+        CreateUiFont();
+        RegisterMainWindowClass(GetModuleHandleW(nullptr));
+        return CreateMainWindow(GetModuleHandleW(nullptr), L"");
+    }();
+    ASSERT_TRUE(made);
+}
+
+static void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// What the pane holds after the lines, appended one at a time by the rule.
+static std::wstring OneByOne(std::wstring pane, const std::vector<std::wstring>& lines) {
+    for (const std::wstring& line : lines) {
+        if (pane.size() > 400000) pane.erase(0, 100000);
+        pane += line + L"\r\n";
+    }
+    return pane;
+}
+
+static std::wstring PaneText() {
+    HWND pane = GetDlgItem(MainWindow, IDC_DETAILS_LOG);
+    std::wstring text(size_t(GetWindowTextLengthW(pane)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(pane, text.data(), int(text.size()))));
+    return text;
+}
+
+TEST(LogPane, ShedsItsOldestTextAsIfLineByLine) {
+    MakeWindowOnce();
+    struct Case {
+        const char* name;
+        size_t before;
+        std::vector<std::wstring> lines;
+    };
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(L"line " + std::to_wstring(i) + std::wstring(size_t(i % 90), L'.'));
+    const Case cases[] = {
+        {"exactly at the limit keeps everything", 400000, {L"a"}},
+        {"one over the limit sheds", 400001, {L"a"}},
+        {"a batch that crosses the limit", 399990, {L"abcdefgh", L"abcdefgh", L"abcdefgh", L"abcdefgh"}},
+        {"an empty pane", 0, {L"first", L"", L"third"}},
+        {"many lines at once", 350000, many},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Earlier log lines of 80 characters each (the pane wraps long lines, slowly).
+        std::wstring before;
+        for (size_t i = 0; i < c.before; ++i)
+            before += i % 80 == 78 ? L'\r' : i % 80 == 79 ? L'\n' : wchar_t(L'a' + i % 26);
+        SetWindowTextW(GetDlgItem(MainWindow, IDC_DETAILS_LOG), before.c_str());
+        for (const std::wstring& line : c.lines)
+            ASSERT_TRUE(PostMessageW(MainWindow, MsgLog, 0, LPARAM(new std::wstring(line))));
+        Pump();
+        std::wstring expected = OneByOne(before, c.lines);
+        std::wstring actual = PaneText();
+        EXPECT_EQ(actual.size(), expected.size());
+        EXPECT_TRUE(actual == expected);
+    }
+}
