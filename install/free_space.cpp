@@ -4,6 +4,7 @@
 #include "services/report.h"
 #include "services/unique.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -124,7 +125,13 @@ SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder) {
         category.bytes += DirectorySize(folder);
         category.paths.push_back(folder);
     }
-    if (!category.paths.empty()) category.removeWhenEmpty.push_back(tools);
+    // Git and Ninja are small: on their own they aren't worth a new download next time.
+    bool worthIt = std::any_of(category.paths.begin(), category.paths.end(), [](const fs::path& folder) {
+        return folder.filename() == L"Clang" || folder.filename() == L"CMake" ||
+               folder.filename() == L"Python";
+    });
+    if (!worthIt) return SpaceCategory{category.description, {}, 0, {}};
+    category.removeWhenEmpty.push_back(tools);
     return category;
 }
 

@@ -55,6 +55,8 @@ void ConsoleBatch::Flush() {
 // A full message queue refuses posts (about 10,000 messages); a fast build must then wait for the
 // window rather than lose lines or the outcome. A window that is gone gets nothing.
 static bool PostWaiting(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A null window would post to this thread's own queue, where nobody takes the text back.
+    if (MainWindow == nullptr) return false;
     for (;;) {
         if (PostMessageW(MainWindow, message, wParam, lParam)) return true;
         if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA || !IsWindow(MainWindow)) return false;

@@ -244,7 +244,7 @@ TEST_F(FreeSpace, NothingToDeleteStillSaysFreed) {
         {"leftovers and a tool too small to show",
          [](FreeSpace& t) {
              Write(t.Checkout(L"build/small.obj"), 1000);
-             t.WriteTool(L"Ninja", 1000);
+             t.WriteTool(L"CMake", 1000);
          },
          false},
     };
@@ -274,15 +274,18 @@ TEST_F(FreeSpace, NothingToDeleteStillSaysFreed) {
     }
 }
 
-TEST_F(FreeSpace, GitAndNinjaAloneAreDeletedWithTheToolsFolder) {
+TEST_F(FreeSpace, GitAndNinjaAloneDoNotMakeTheToolsCount) {
     WriteTool(L"Git", 3 * MiB);
     WriteTool(L"Ninja", MiB);
     FreeUpSpace(job);
     EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"== Freeing up space", LeftoversLine + L"0 MB",
-                                                     ToolsLine + L"4 MB"}));
-    EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 4 MB" + FreedTail);
+                                                     ToolsLine + L"0 MB"}));
+    EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 0 MB" + FreedTail);
+    EXPECT_TRUE(UnpackedBySetup(Tools(L"Git")));
+    EXPECT_TRUE(UnpackedBySetup(Tools(L"Ninja")));
+    WriteTool(L"Python", MiB);
+    FreeUpSpace(job);
     EXPECT_FALSE(Exists(job.toolsFolder));
-    EXPECT_TRUE(Exists(folder / L"setup.log"));
 }
 
 TEST_F(FreeSpace, ReadOnlyFilesOfTheSetupGoToo) {
