@@ -12,9 +12,6 @@ static HANDLE OpenParentConsole() {
 }
 
 void StartConsoleMode() {
-    // Released by the process end, which also ends any child still in the job.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    JobObject = CreateKillOnCloseJob();
     ConsoleMode = true;
     ConsoleOut = GetStdHandle(STD_OUTPUT_HANDLE);
     if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) ConsoleOut = OpenParentConsole();
@@ -29,6 +26,11 @@ int RunConsole(const std::wstring& installFolder, const std::wstring& game) {
         ConsoleWrite(L"progress 1 Already built");
         return 0;
     }
+    // Only a job needs COM and the job object, and a parent asks for the short cut above often:
+    // setting up COM takes longer than the rest of that answer. Released by the process end,
+    // which also ends any child still in the job.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    JobObject = CreateKillOnCloseJob();
     Choices choices;
     choices.source = game;
     choices.installFolder = installFolder;

@@ -3,5 +3,5 @@
 
 // Console mode after start-up: the short cut for a finished install, or one install job.
 int RunConsole(const std::wstring& installFolder, const std::wstring& game);
-// COM, the job object and the console handle, before RunConsole.
+// The console handle, before RunConsole; RunConsole sets up COM and the job object for a job.
 void StartConsoleMode();

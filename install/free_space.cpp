@@ -18,11 +18,15 @@ std::wstring FormatSize(std::uint64_t bytes) {
     return text;
 }
 
-bool HasExtension(const fs::path& entry, const std::wstring& extension) {
+static std::wstring LowerCaseExtension(const fs::path& entry) {
     std::wstring own = entry.extension().wstring();
     for (wchar_t& c : own)
         c = wchar_t(towlower(c));
-    return own == extension;
+    return own;
+}
+
+bool HasExtension(const fs::path& entry, const std::wstring& extension) {
+    return LowerCaseExtension(entry) == extension;
 }
 
 // Build trees easily pass MAX_PATH; the \\?\ form lifts that limit for absolute paths.
@@ -35,7 +39,9 @@ static std::wstring Win32Path(const fs::path& path) {
 static std::vector<WIN32_FIND_DATAW> ListFolder(const fs::path& folder) {
     std::vector<WIN32_FIND_DATAW> entries;
     WIN32_FIND_DATAW entry;
-    UniqueFind search(FindFirstFileW(Win32Path(folder / L"*").c_str(), &entry));
+    // Without short names, which Wine makes up for every entry, and in large batches.
+    UniqueFind search(FindFirstFileExW(Win32Path(folder / L"*").c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!search) return entries;
     do {
         if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
@@ -98,8 +104,10 @@ SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
     SpaceCategory category;
     category.description = L"Build leftovers (object files, libraries, generated C++)";
     WalkFiles(checkoutFolder / L"build", [&](const fs::path& file, std::uint64_t bytes) {
+        // What HasExtension tests, worked out once per file rather than once per extension.
+        const std::wstring own = LowerCaseExtension(file);
         for (const wchar_t* extension : extensions)
-            if (HasExtension(file, extension)) {
+            if (own == extension) {
                 category.bytes += bytes;
                 category.paths.push_back(file);
                 return;
