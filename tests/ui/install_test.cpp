@@ -2,6 +2,7 @@
 #include "tests/ui/ui_driver.h"
 #include "tests/world_e2e/world.h"
 #include "ui/controls.h"
+#include "ui/look.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -166,6 +167,17 @@ TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     std::vector<std::string> pids = BuildPids(temp);
     EXPECT_FALSE(AllEnded(pids));
+    // While busy the inputs are disabled: the checked shortcut box keeps its mark, in grey.
+    MovePointer(2, 2);
+    Screenshot busy;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            busy = TakeScreenshot("install-busy");
+            return setup.Pixel(busy, 29, 287) == ColorBorder;
+        },
+        60));
+    EXPECT_EQ(HexColour(setup.Pixel(busy, 30, 288)), HexColour(ColorBoxFill));
+    EXPECT_EQ(HexColour(setup.Pixel(busy, 33, 294)), HexColour(ColorDisabledText)) << "the check mark";
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox();
     ASSERT_NE(box.box, nullptr);

@@ -6,6 +6,7 @@
 #include "ui/controls.h"
 #include "ui/main_window.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -76,5 +77,36 @@ TEST(LogPane, ShedsItsOldestTextAsIfLineByLine) {
         std::wstring actual = PaneText();
         EXPECT_EQ(actual.size(), expected.size());
         EXPECT_TRUE(actual == expected);
+    }
+}
+
+static HWND Bar() {
+    return GetDlgItem(MainWindow, IDC_PROGRESS);
+}
+static bool Marquee() {
+    return (GetWindowLongW(Bar(), GWL_STYLE) & PBS_MARQUEE) != 0;
+}
+
+TEST(WorkerMessages, StatusAndProgressReachTheirControls) {
+    MakeWindowOnce();
+    ASSERT_TRUE(PostMessageW(MainWindow, MsgStatus, 0, LPARAM(new std::wstring(L"Checking the tools"))));
+    Pump();
+    wchar_t status[64] = {};
+    GetWindowTextW(GetDlgItem(MainWindow, IDC_STATUS), status, 64);
+    EXPECT_STREQ(status, L"Checking the tools");
+    struct Step {
+        int percent;
+        bool marquee;
+        int position; // when not a marquee
+    };
+    const Step steps[] = {{40, false, 40}, {-1, true, 0}, {-1, true, 0},    {150, false, 100},
+                          {0, false, 0},   {-1, true, 0}, {100, false, 100}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(PostMessageW(MainWindow, MsgProgress, WPARAM(INT_PTR(step.percent)), 0));
+        Pump();
+        EXPECT_EQ(Marquee(), step.marquee) << step.percent;
+        if (!step.marquee) {
+            EXPECT_EQ(SendMessageW(Bar(), PBM_GETPOS, 0, 0), step.position) << step.percent;
+        }
     }
 }

@@ -272,3 +272,14 @@ MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
     if (found.box) found.text = WindowText(GetDlgItem(found.box, 0xFFFF));
     return found;
 }
+
+HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
+    HWND dialog = nullptr;
+    WaitUntil(
+        [&] {
+            dialog = FindProcessWindow(processId_, L"#32770", caption);
+            return dialog != nullptr;
+        },
+        seconds);
+    return dialog;
+}

@@ -65,6 +65,8 @@ class SetupWindow {
     void Close() const;
     // The next message box of this process, or an empty one after the limit.
     MessageBoxWindow WaitForBox(int seconds = 120) const;
+    // A dialog of this process by its caption (the file dialogs), or null after the limit.
+    HWND WaitForDialog(const wchar_t* caption, int seconds = 120) const;
     bool BoxShown() const;
     bool WaitForExit(DWORD& exitCode, int seconds = 120);
     bool Running() const;
