@@ -190,6 +190,17 @@ TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
         EXPECT_FALSE(setup.Enabled(id)) << id;
     for (int id : {IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT, IDC_FREE_SPACE, IDC_INSTALL})
         EXPECT_TRUE(setup.Enabled(id)) << id;
+
+    // After its first job the window manages every input again; a failed one leaves "Install".
+    fs::path file = FileInTheWay(install);
+    setup.SetText(IDC_FOLDER_PATH, file.wstring());
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox();
+    EXPECT_EQ(box.text, L"Couldn't create " + file.wstring());
+    box.Press(IDOK);
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    for (int id : {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_DELETE_ISO})
+        EXPECT_TRUE(setup.Enabled(id)) << id;
     setup.Close();
     DWORD code = 1;
     EXPECT_TRUE(setup.WaitForExit(code));

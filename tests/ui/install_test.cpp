@@ -112,13 +112,26 @@ TEST(WindowInstall, WholeInstallThenPlay) {
     for (int id : {IDC_SOURCE_PATH, IDC_FOLDER_PATH, IDC_SHORTCUT, IDC_SOURCE_ISO, IDC_SOURCE_FOLDER})
         EXPECT_TRUE(setup.Enabled(id)) << id;
 
+    // Without a launcher to start, "Play" leaves the window open: a close it had posted would come
+    // before the second toggle of the details pane.
+    fs::path launcher = folder / L"gravelorn-ashvane" / L"build" / L"runtime" / L"GravelornLauncher.exe";
+    fs::rename(launcher, launcher.wstring() + L".away");
+    setup.Click(IDC_PLAY);
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }));
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(
+        WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Show details" || !setup.Running(); }));
+    EXPECT_TRUE(setup.Running());
+    EXPECT_TRUE(ReadBytes(temp / L"launcher.txt").empty());
+    fs::rename(launcher.wstring() + L".away", launcher);
+
     setup.Click(IDC_PLAY);
     DWORD code = 99;
     ASSERT_TRUE(setup.WaitForExit(code)) << "Play closes the setup";
     EXPECT_EQ(code, 0u);
     ASSERT_TRUE(WaitUntil([&] { return !ReadBytes(temp / L"launcher.txt").empty(); }));
     std::string record = ReadBytes(temp / L"launcher.txt");
-    fs::path launcher = folder / L"gravelorn-ashvane" / L"build" / L"runtime" / L"GravelornLauncher.exe";
     EXPECT_NE(record.find("cmdline \"" + ToUtf8(launcher.wstring()) + "\"\n"), std::string::npos) << record;
     EXPECT_NE(record.find("cwd " + ToUtf8(launcher.parent_path().wstring()) + "\n"), std::string::npos)
         << record;
