@@ -164,11 +164,12 @@ def figure_already_built():
     header = (BUILD / "generated" / "setup_version.h").read_text()
     commit = header.split('"')[1]
     (checkout / "build/built-by-setup.txt").write_bytes(f"1.0.3 ({commit})\r\n".encode())
-    setup, reference = [], []
+    setup, reference, floor = [], [], []
     for _ in range(RUNS + 1):
         setup += harness(SETUP_EXE, "--prepare", "--out", built, runs=10)
         reference += harness(BIN / "bench_one_line.exe", runs=10)
-    setup, reference = setup[10:], reference[10:]
+        floor += harness(BIN / "bench_gui_floor.exe", "--prepare", "--out", built, runs=10)
+    setup, reference, floor = setup[10:], reference[10:], floor[10:]
     if any(r["lines"] != 1 or r["rc"] != 0 for r in setup):
         missing("2", name, "the setup did not answer with one line and exit code 0")
         return
@@ -176,6 +177,9 @@ def figure_already_built():
     reference_ms = median([r["ms"] for r in reference])
     figure("2", name, f"{ms:.1f} ms", f"{reference_ms:.1f} ms (console program printing a line)",
            ms / reference_ms, 1.2, "lower")
+    floor_ms = median([r["ms"] for r in floor])
+    figure("2w", "already built, Wine's floor (ms)", f"{ms:.1f} ms", f"{floor_ms:.1f} ms (GUI program splitting its "
+           "command line, printing a line)", ms / floor_ms, None)
 
 
 # 3: the leftover scan against the plainest directory walk under Wine, and find.
