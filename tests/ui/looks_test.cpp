@@ -80,6 +80,35 @@ TEST(WindowLooks, PrimaryButtonLightsUpUnderThePointer) {
         ShowsColour(setup, 535, 360, GradientRow(normal.top, normal.bottom, 1, 28), "looks-cold", shot));
 }
 
+TEST(WindowLooks, PrimaryButtonPushedWhileThePointerIsOnIt) {
+    PointerAway();
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    POINT over = setup.ClientToScreenPoint(579, 373);
+    MovePointer(over.x, over.y);
+    RunUnix({"xdotool", "mousedown", "1"});
+    GradientLook pushed = PrimaryButtonLook({.pressed = true, .hot = true});
+    Screenshot shot;
+    EXPECT_TRUE(
+        ShowsColour(setup, 535, 360, GradientRow(pushed.top, pushed.bottom, 1, 28), "looks-pushed", shot));
+    EXPECT_PIXEL(setup, shot, 535, 385, GradientRow(pushed.top, pushed.bottom, 26, 28));
+    EXPECT_PIXEL(setup, shot, 530, 370, pushed.frame);
+    // Sliding off before letting go is no click: nothing starts.
+    PointerAway();
+    RunUnix({"xdotool", "mouseup", "1"});
+    GradientLook normal = PrimaryButtonLook({});
+    EXPECT_TRUE(
+        ShowsColour(setup, 535, 360, GradientRow(normal.top, normal.bottom, 1, 28), "looks-released", shot));
+    // Input is handled in order: once the button lights up again, the release has been seen.
+    MovePointer(over.x, over.y);
+    GradientLook hot = PrimaryButtonLook({.hot = true});
+    EXPECT_TRUE(
+        ShowsColour(setup, 535, 360, GradientRow(hot.top, hot.bottom, 1, 28), "looks-hot-again", shot));
+    PointerAway();
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Ready.");
+    EXPECT_FALSE(setup.BoxShown());
+}
+
 TEST(WindowLooks, DisabledControlsLookDisabled) {
     TempFolder install(L"looks-existing");
     fs::create_directories(install / L"gravelorn-ashvane" / L".git");
