@@ -4,6 +4,7 @@
 #include "services/unique.h"
 
 #include <atomic>
+#include <random>
 #include <fstream>
 #include <iterator>
 
@@ -35,11 +36,15 @@ static void RemoveTree(const fs::path& folder) {
 }
 
 TempFolder::TempFolder(const std::wstring& name) {
-    static std::atomic<int> counter{0};
-    path_ = BuildDir() / L"test-tmp" /
-            (name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
-    RemoveTree(path_);
-    fs::create_directories(path_);
+    // Test programs run at once under different Wine prefixes, whose process ids repeat: a folder
+    // that exists already belongs to someone else and is never reused or removed.
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    fs::path root = BuildDir() / L"test-tmp";
+    fs::create_directories(root);
+    do {
+        path_ =
+            root / (name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
+    } while (!fs::create_directory(path_));
 }
 
 TempFolder::~TempFolder() {
