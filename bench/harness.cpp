@@ -124,7 +124,8 @@ bool RunOnce(const std::wstring& commandLine, bool window, RunResult& result) {
     if (window) {
         while (!WindowPainted(info.dwProcessId)) {
             if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
-            Sleep(0);
+            // Gently: each look is a round trip to the wineserver that the child needs as well.
+            Sleep(1);
         }
         result.ms = Now() - start;
         SamplePeak(process.get(), result.peak);
