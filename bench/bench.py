@@ -228,8 +228,10 @@ def figure_leftover_scan():
                                sum([["-iname", "*" + e, "-o"] for e in LEFTOVER_EXTENSIONS], [])[:-1] +
                                [")", "-printf", "%s\n"], capture_output=True, text=True).stdout.split()
         found.append(time.perf_counter() - start)
-    if len(names) != 20000 or any(r["rc"] != 0 for r in setup):
-        missing("3", name, f"find saw {len(names)} leftovers, expected 20000; or the scan failed")
+    answer = subprocess.run(["wine", str(BIN / "bench_setup_scan.exe"), win(checkout)], env=ENV,
+                            capture_output=True, text=True).stdout.strip()
+    if len(names) != 20000 or answer != "files=20000 bytes=2000000":
+        missing("3", name, f"find saw {len(names)} leftovers, the setup {answer}; expected 20000 of 100 bytes")
         return
     ms = median([r["ms"] for r in setup])
     walk_ms = median([r["ms"] for r in reference])

@@ -72,16 +72,16 @@ static bool Describe(const fs::path& path, Entry& entry) {
     return bool(UniqueFind(FindFirstFileW(Win32Path(path).c_str(), &entry)));
 }
 
-// Every file below `folder` with its size; a folder that can't be read is passed over.
+// Every file below `folder`, given as its folder and its entry (the file's path is made only when
+// it is wanted: a build tree has hundreds of thousands); a folder that can't be read is passed over.
 static void WalkFiles(const fs::path& folder,
-                      const std::function<void(const fs::path&, std::uint64_t)>& visit) {
+                      const std::function<void(const fs::path& in, const Entry& entry)>& visit) {
     for (const Entry& entry : ListFolder(folder)) {
         if (IsLink(entry)) continue;
-        fs::path path = folder / entry.cFileName;
         if (IsFolder(entry))
-            WalkFiles(path, visit);
+            WalkFiles(folder / entry.cFileName, visit);
         else
-            visit(path, SizeOf(entry));
+            visit(folder, entry);
     }
 }
 
@@ -95,7 +95,7 @@ std::uint64_t DirectorySize(const fs::path& path) {
     if (!Describe(path, entry) || IsLink(entry)) return 0;
     if (!IsFolder(entry)) return SizeOf(entry);
     std::uint64_t total = 0;
-    WalkFiles(path, [&](const fs::path&, std::uint64_t bytes) { total += bytes; });
+    WalkFiles(path, [&](const fs::path&, const Entry& file) { total += SizeOf(file); });
     return total;
 }
 
@@ -103,13 +103,13 @@ SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
     static const wchar_t* const extensions[] = {L".obj", L".o", L".a", L".lib", L".pch", L".map", L".gch"};
     SpaceCategory category;
     category.description = L"Build leftovers (object files, libraries, generated C++)";
-    WalkFiles(checkoutFolder / L"build", [&](const fs::path& file, std::uint64_t bytes) {
+    WalkFiles(checkoutFolder / L"build", [&](const fs::path& folder, const Entry& file) {
         // What HasExtension tests, worked out once per file rather than once per extension.
-        const std::wstring own = LowerCaseExtension(file);
+        const std::wstring own = LowerCaseExtension(fs::path(file.cFileName));
         for (const wchar_t* extension : extensions)
             if (own == extension) {
-                category.bytes += bytes;
-                category.paths.push_back(file);
+                category.bytes += SizeOf(file);
+                category.paths.push_back(folder / file.cFileName);
                 return;
             }
     });
