@@ -176,7 +176,7 @@ static bool RemoveTree(const fs::path& path, const Entry& own) {
     return Gone(path);
 }
 
-static bool Remove(const fs::path& path) {
+bool RemoveWithoutFollowingLinks(const fs::path& path) {
     Entry entry;
     if (!Describe(path, entry)) return Gone(path);
     return RemoveTree(path, entry);
@@ -185,7 +185,7 @@ static bool Remove(const fs::path& path) {
 bool DeleteCategory(const SpaceCategory& category) {
     bool all = true;
     for (const fs::path& path : category.paths)
-        all = Remove(path) && all;
+        all = RemoveWithoutFollowingLinks(path) && all;
     for (const fs::path& folder : category.removeWhenEmpty)
         RemoveDirectoryW(Win32Path(folder).c_str());
     return all;

@@ -32,5 +32,8 @@ std::uint64_t DirectorySize(const fs::path& path);
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder);
 // The tool folders in the tools folder beside the checkout that this setup unpacked itself.
 SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder);
+// Deletes a file, or a folder with everything in it. A link or junction is removed itself, never
+// what it leads to (the standard library's remove_all follows folder links here). True when gone.
+bool RemoveWithoutFollowingLinks(const fs::path& path);
 // Deletes everything the category holds; false when any of its paths is still there.
 bool DeleteCategory(const SpaceCategory& category);

@@ -1,5 +1,7 @@
 #include "install/tool_download.h"
 
+#include "install/free_space.h"
+
 #include "services/checksum.h"
 #include "services/download.h"
 #include "services/hosts.h"
@@ -40,8 +42,7 @@ static bool MayClear(const fs::path& folder, const wchar_t* markName) {
 }
 
 static void Remove(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+    RemoveWithoutFollowingLinks(path);
 }
 
 static void WriteMark(const fs::path& folder, const wchar_t* markName) {

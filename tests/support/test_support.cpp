@@ -3,6 +3,9 @@
 #include "app/play.h"
 #include "services/unique.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <fstream>
@@ -134,4 +137,31 @@ std::vector<std::string> SplitLines(const std::string& text, char terminator) {
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+void RunUnix(std::wstring line) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started))
+        return;
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+}
+
+std::wstring LinuxPath(const fs::path& path) {
+    std::wstring text = path.wstring().substr(2);
+    std::replace(text.begin(), text.end(), L'\\', L'/');
+    return text;
+}
+
+FolderLink::FolderLink(const fs::path& link, const fs::path& target) : link_(link) {
+    fs::create_directories(link.parent_path());
+    RunUnix(L"Z:\\bin\\ln -s " + LinuxPath(target) + L" " + LinuxPath(link));
+    EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << link;
+}
+
+FolderLink::~FolderLink() {
+    RunUnix(L"Z:\\bin\\rm -f " + LinuxPath(link_));
 }

@@ -42,3 +42,18 @@ RunResult RunSetup(const std::vector<std::wstring>& args,
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& text, char terminator = '\n');
+
+// Runs a Linux program of the machine Wine runs on; its exit code doesn't come through reliably.
+void RunUnix(std::wstring line);
+std::wstring LinuxPath(const fs::path& path);
+
+// A folder link made by the real `ln`, as a user's program would; Wine shows it as a reparse point.
+class FolderLink {
+  public:
+    FolderLink(const fs::path& link, const fs::path& target);
+    // Gone before the temporary folders are, whose clean-up would walk through it.
+    ~FolderLink();
+
+  private:
+    fs::path link_;
+};

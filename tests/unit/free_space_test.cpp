@@ -65,38 +65,6 @@ class HeldFile {
     UniqueHandle input_, output_, process_;
 };
 
-// Runs a Linux program of the machine Wine runs on; its exit code doesn't come through reliably.
-static void RunUnix(std::wstring line) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &started));
-    UniqueHandle process(started.hProcess), thread(started.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
-}
-
-static std::wstring UnixPath(const fs::path& path) {
-    std::wstring text = path.wstring().substr(2);
-    std::replace(text.begin(), text.end(), L'\\', L'/');
-    return text;
-}
-
-// A folder link made by the real `ln`, as a user's program would; Wine shows it as a reparse point.
-class FolderLink {
-  public:
-    FolderLink(const fs::path& link, const fs::path& target) : link_(link) {
-        fs::create_directories(link.parent_path());
-        RunUnix(L"Z:\\bin\\ln -s " + UnixPath(target) + L" " + UnixPath(link));
-        EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << link;
-    }
-    // Gone before the temporary folders are, whose clean-up would walk through it.
-    ~FolderLink() { RunUnix(L"Z:\\bin\\rm -f " + UnixPath(link_)); }
-
-  private:
-    fs::path link_;
-};
-
 // A checkout that looks built, and a job pointing at it; the log is read back from setup.log.
 class FreeSpace : public ::testing::Test {
   public:

@@ -208,6 +208,18 @@ TEST(ToolDownload, OnlyFoldersThisSetupMadeAreReplaced) {
     EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"CMake")).empty());
     EXPECT_FALSE(DownloadTool(tools, Tool(L"CMake")).empty());
 
+    // Clearing one of ours never goes through a link inside it to what the link leads to. (Wine
+    // can't remove a folder link itself, so there the new download then fails instead.)
+    TempFolder users(L"users");
+    WriteBytes(users / L"projects" / L"save.dat", "mine");
+    {
+        FolderLink link(tools / L"CMake" / L"projects", users / L"projects");
+        fs::remove(FindUnpackedTool(tools, Tool(L"CMake")));
+        FailureOf([&] { DownloadTool(tools, Tool(L"CMake")); });
+    }
+    EXPECT_EQ(ReadBytes(users / L"projects" / L"save.dat"), "mine");
+    EXPECT_FALSE(DownloadTool(tools, Tool(L"CMake")).empty());
+
     // An unpack that was cut off left only its staging folder; it is cleared and done again.
     WriteBytes(tools / L"Git.unpacking" / L"unpacking-by-gravelorn-setup.txt", "");
     WriteBytes(tools / L"Git.unpacking" / L"cmd" / L"git.exe", "MZ half");
