@@ -66,12 +66,10 @@ void PassOn(const std::string& line, const LineHandler& handler) {
 
 void ReadLines(HANDLE readEnd, const LineHandler& handler) {
     OutputLines lines;
-    ConsoleBatch batch;
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
         lines.Add(std::string_view(chunk, got), [&](const std::string& line) { PassOn(line, handler); });
-        batch.Flush();
     }
     std::string tail = lines.Finish();
     if (tail.empty()) return;

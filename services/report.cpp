@@ -5,51 +5,24 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <filesystem>
 #include <memory>
 
-std::ofstream LogStream;
+AppendStream LogStream;
 std::mutex LogMutex;
 std::wstring CurrentStatus;
 double LastProgress = -1.0;
 double ProgressBase = 0.0;
 double ProgressSpan = 0.0;
 
-static bool Batching = false;
-static std::string BatchedLines;
-
-static void WriteConsoleBytes(const std::string& bytes) {
+static void ConsoleWriteUtf8(const std::string& utf8) {
+    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
+    std::string bytes = utf8 + '\n';
     DWORD written = 0;
     WriteFile(ConsoleOut, bytes.data(), DWORD(bytes.size()), &written, nullptr);
 }
 
-static void ConsoleWriteUtf8(const std::string& utf8) {
-    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
-    if (Batching) {
-        BatchedLines += utf8;
-        BatchedLines += '\n';
-        return;
-    }
-    WriteConsoleBytes(utf8 + '\n');
-}
-
 void ConsoleWrite(const std::wstring& line) {
     ConsoleWriteUtf8(ToUtf8(line));
-}
-
-ConsoleBatch::ConsoleBatch() {
-    Batching = true;
-}
-
-ConsoleBatch::~ConsoleBatch() {
-    Flush();
-    Batching = false;
-}
-
-void ConsoleBatch::Flush() {
-    if (BatchedLines.empty()) return;
-    WriteConsoleBytes(BatchedLines);
-    BatchedLines.clear();
 }
 
 // A full message queue refuses posts (about 10,000 messages); a fast build must then wait for the
@@ -89,11 +62,7 @@ void Log(const std::wstring& line) {
     std::string utf8 = ToUtf8(line);
     {
         std::lock_guard lock(LogMutex);
-        if (LogStream.is_open() && LogStream.good()) {
-            std::string bytes = FileBytes(utf8);
-            LogStream.write(bytes.data(), std::streamsize(bytes.size()));
-            LogStream.flush();
-        }
+        if (LogStream.good()) LogStream.write(FileBytes(utf8));
     }
     if (ConsoleMode)
         ConsoleWriteUtf8(utf8);
@@ -153,19 +122,27 @@ void PostDone(bool success, const std::wstring& message) {
     if (!ConsoleMode) PostText(MsgDone, success ? 1 : 0, message);
 }
 
+void AppendStream::open(const std::wstring& path) {
+    failed_ = false;
+    file_ = UniqueFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Unbuffered: each line is on disk once written, also when the setup ends abnormally.
+void AppendStream::write(const std::string& bytes) {
+    DWORD written = 0;
+    if (!WriteFile(file_.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        failed_ = true;
+}
+
 void OpenLog(const std::wstring& path) {
     std::lock_guard lock(LogMutex);
-    LogStream.clear();
-    // Binary, because line ends are written as CR LF by LogFileBytes itself. Positioned at the end
-    // once rather than opened for appending: Wine makes every appending write a round trip to its
-    // server, several times the cost of the write itself, and a build logs a line at a time.
-    std::filesystem::path file(path);
-    std::ofstream(file, std::ios::out | std::ios::app | std::ios::binary).close();
-    LogStream.open(file, std::ios::in | std::ios::out | std::ios::ate | std::ios::binary);
+    LogStream.open(path);
 }
 
 void CloseLog() {
     std::lock_guard lock(LogMutex);
-    if (LogStream.is_open()) LogStream.close();
-    LogStream.clear();
+    LogStream.close();
 }

@@ -1,12 +1,27 @@
 #pragma once
 #include "services/messages.h"
 
-#include <fstream>
+#include "services/unique.h"
+
 #include <mutex>
 #include <string>
 
+// An append-only byte stream on one file. Its handle is not inheritable, so the job's child
+// processes never hold (or write to) setup.log. A failed write leaves it failed until reopened.
+class AppendStream {
+  public:
+    void open(const std::wstring& path);
+    void close() { file_.reset(); }
+    bool good() const { return bool(file_) && !failed_; }
+    void write(const std::string& bytes);
+
+  private:
+    UniqueFile file_;
+    bool failed_ = false;
+};
+
 // setup.log of the running job; opened, written and closed only under LogMutex.
-extern std::ofstream LogStream;
+extern AppendStream LogStream;
 extern std::mutex LogMutex;
 // Console mode: the status text shown after the figure of each progress line.
 extern std::wstring CurrentStatus;
@@ -18,17 +33,6 @@ extern double ProgressSpan;
 inline constexpr wchar_t SetupCaption[] = L"Gravelorn Ashvane Setup";
 
 void ConsoleWrite(const std::wstring& line);
-// While one exists, console lines gather in memory and reach ConsoleOut together at Flush (and at
-// the end of its scope), each line still whole. A pipe write per line costs a parent's wake-up, so
-// a child's output is passed on one read chunk at a time. Used by the job's thread only.
-class ConsoleBatch {
-  public:
-    ConsoleBatch();
-    ~ConsoleBatch();
-    ConsoleBatch(const ConsoleBatch&) = delete;
-    ConsoleBatch& operator=(const ConsoleBatch&) = delete;
-    void Flush();
-};
 void Log(const std::wstring& line);
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam);
 void Stage(const std::wstring& title);
