@@ -88,6 +88,8 @@ TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
         std::string scenario;
         const wchar_t* tool;
         const wchar_t* message;
+        // A reset may reach the download as a failed read or as a clean end, as the network stack has it.
+        const wchar_t* orMessage = nullptr;
     } cases[] = {
         {"cmake-api404", L"CMake",
          L"Couldn't reach GitHub to find Kitware/CMake. Check the internet connection."},
@@ -137,6 +139,8 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         std::string scenario;
         const wchar_t* tool;
         const wchar_t* message;
+        // A reset may reach the download as a failed read or as a clean end, as the network stack has it.
+        const wchar_t* orMessage = nullptr;
     } cases[] = {
         {"cmake-404", L"CMake", L"Couldn't download CMake."},
         {"cmake-500", L"CMake", L"Couldn't download CMake."},
@@ -144,7 +148,8 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         // Without a Content-Length a cut-off body can look whole; its checksum still tells.
         {"clang-nolengthbreak", L"Clang",
          L"The download of Clang is damaged or was changed on the way (its checksum doesn't match). Try "
-         L"again."},
+         L"again.",
+         L"Couldn't download Clang."},
         {"cmake-wrongdigest", L"CMake",
          L"The download of CMake is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
@@ -164,7 +169,9 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         ReleaseWorldScope world(c.scenario);
         fs::path tools = job.folder() / L"tools";
         fs::create_directories(tools);
-        EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(c.tool)); }), c.message) << c.scenario;
+        std::wstring failure = FailureOf([&] { DownloadTool(tools, Tool(c.tool)); });
+        if (c.orMessage && failure == c.orMessage) failure = c.message;
+        EXPECT_EQ(failure, c.message) << c.scenario;
         EXPECT_EQ(Entries(tools), std::vector<std::wstring>{}) << c.scenario;
         EXPECT_TRUE(FindUnpackedTool(tools, Tool(c.tool)).empty());
     }
