@@ -32,15 +32,6 @@ std::wstring FailureOf(const std::function<void()>& action) {
     return L"(no failure)";
 }
 
-std::vector<std::wstring> Entries(const fs::path& folder) {
-    std::vector<std::wstring> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().wstring());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {

@@ -51,15 +51,6 @@ std::vector<double> ToolsFigures(const std::vector<std::string>& lines) {
     return figures;
 }
 
-std::vector<std::wstring> Entries(const fs::path& folder) {
-    std::vector<std::wstring> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().wstring());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(ToolsDownloadInstall, ABareMachineGetsEveryToolAndBuilds) {

@@ -86,3 +86,12 @@ std::string RunTool(const std::wstring& commandLine, const std::wstring& working
     EXPECT_EQ(result.exitCode, 0u) << ToUtf8(commandLine) << "\n" << result.output;
     return result.output;
 }
+
+std::vector<std::wstring> Entries(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -16,6 +16,8 @@ fs::path WorldBin();
 std::wstring PathWithTools();
 // The Linux path behind a Z: path, for the few values the Linux side reads unchanged.
 std::string UnixPath(const fs::path& path);
+// The names in a folder, sorted; none when it can't be read.
+std::vector<std::wstring> Entries(const fs::path& folder);
 // Environment for a console-mode setup that finds everything in the world.
 std::map<std::wstring, std::wstring> WorldEnvironment(const std::wstring& buildSwitches = {});
 
