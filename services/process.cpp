@@ -39,6 +39,11 @@ struct Child {
     UniqueHandle thread;
 };
 
+static bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_EXE_FORMAT;
+}
+
 // Suspended, so that it joins the job before it can start anything of its own.
 Child StartSuspended(const std::wstring& commandLine, const std::wstring& workingDirectory, Pipe& pipe) {
     STARTUPINFOW startup{};
@@ -48,11 +53,18 @@ Child StartSuspended(const std::wstring& commandLine, const std::wstring& workin
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = pipe.write.get();
     startup.hStdError = pipe.write.get();
-    std::wstring writable = commandLine;
     PROCESS_INFORMATION info{};
-    BOOL created = CreateProcessW(
-        nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info);
+    BOOL created = FALSE;
+    // A program that was just unpacked can be held for a moment (a virus scanner, and Wine under
+    // load), so a start is tried again unless the program or folder simply isn't there.
+    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+        if (attempt > 0) Sleep(250);
+        std::wstring writable = commandLine;
+        created = CreateProcessW(
+            nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+            workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info);
+        if (!created && IsMissing(GetLastError())) break;
+    }
     // Only the child may hold the write end, or the pipe never reports the end of its output.
     pipe.write.reset();
     if (!created) throw Failed(L"Couldn't start: " + WithoutCredentials(commandLine));
