@@ -1,10 +1,10 @@
 #include "app/console.h"
 
 #include "install/job.h"
-#include "services/report.h"
-#include "services/state.h"
-
-#include <objbase.h>
+#include "install/layout.h"
+#include "services/console.h"
+#include "services/process.h"
+#include "services/unique.h"
 
 static HANDLE OpenParentConsole() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
@@ -12,9 +12,9 @@ static HANDLE OpenParentConsole() {
 }
 
 void StartConsoleMode() {
-    ConsoleMode = true;
-    ConsoleOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) ConsoleOut = OpenParentConsole();
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) out = OpenParentConsole();
+    SetConsole(true, out);
 }
 
 int RunConsole(const std::wstring& installFolder, const std::wstring& game) {
@@ -27,10 +27,10 @@ int RunConsole(const std::wstring& installFolder, const std::wstring& game) {
         return 0;
     }
     // Only a job needs COM and the job object, and a parent asks for the short cut above often:
-    // setting up COM takes longer than the rest of that answer. Released by the process end,
-    // which also ends any child still in the job.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    JobObject = CreateKillOnCloseJob();
+    // setting up COM takes longer than the rest of that answer. The job object is closed by the
+    // process end, which also ends any child still in it.
+    ComApartment com;
+    SetUpJobObject();
     Choices choices;
     choices.source = game;
     choices.installFolder = installFolder;

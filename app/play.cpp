@@ -1,6 +1,7 @@
 #include "app/play.h"
 
 #include "install/layout.h"
+#include "services/process.h"
 #include "services/unique.h"
 
 #include <windows.h>
@@ -39,14 +40,9 @@ int RunPlay(const std::vector<std::wstring>& args) {
     std::wstring workingFolder = game.parent_path().wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    UniqueProcessInformation started;
     if (!CreateProcessW(game.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
         return 3;
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    DWORD exitCode = 1;
-    if (!GetExitCodeProcess(processHandle.get(), &exitCode)) exitCode = 1;
-    return int(exitCode);
+    return int(WaitForExitCode(started.hProcess));
 }

@@ -1,20 +1,22 @@
 #include "app/window_mode.h"
 
 #include "app/options.h"
+#include "services/caption.h"
+#include "services/process.h"
 #include "services/report.h"
-#include "services/state.h"
+#include "services/unique.h"
+#include "ui/actions.h"
 #include "ui/capture.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
-#include "ui/ui_state.h"
+#include "ui/window_proc.h"
 
 #include <commctrl.h>
 
 static void StartUp() {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    JobObject = CreateKillOnCloseJob();
+    SetUpJobObject();
     CreateUiFont();
 }
 
@@ -26,7 +28,6 @@ static int Snapshot(const std::wstring& file) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     return CaptureWindowPng(MainWindow, file) ? 0 : 1;
 }
 
@@ -41,9 +42,10 @@ static void RunMessageLoop() {
 }
 
 int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::wstring>& args) {
+    // The dialogs, the shortcut and the capture are COM objects of this thread.
+    ComApartment com;
     StartUp();
     std::wstring updateFolder = LastOptionValue(args, L"--update");
-    AutoUpdate = !updateFolder.empty();
     if (!RegisterMainWindowClass(instance) || !CreateMainWindow(instance, updateFolder)) {
         MessageBoxW(nullptr, L"Setup couldn't open its window.", SetupCaption, MB_ICONERROR);
         return 1;
@@ -53,8 +55,7 @@ int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::ws
     if (!snapshot.empty()) return Snapshot(snapshot);
     if (AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);
     RunMessageLoop();
-    if (Worker.joinable()) Worker.join();
-    JobObject.reset();
-    CoUninitialize();
+    WaitForWorker();
+    CloseJobObject();
     return 0;
 }

@@ -3,17 +3,18 @@
 // which the harness reads like a parent program would.
 //   bench_setup_build <checkout folder> <folder whose python.exe floods>
 #include "install/stages.h"
+#include "services/console.h"
+#include "services/log.h"
+#include "services/process.h"
 #include "services/report.h"
-#include "services/state.h"
 
 #include <cwchar>
 #include <string>
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
-    ConsoleMode = true;
-    ConsoleOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    JobObject = CreateKillOnCloseJob();
+    SetConsole(true, GetStdHandle(STD_OUTPUT_HANDLE));
+    SetUpJobObject();
     std::wstring path(32767, L'\0');
     path.resize(GetEnvironmentVariableW(L"PATH", path.data(), DWORD(path.size())));
     SetEnvironmentVariableW(L"PATH", (std::wstring(argv[2]) + L";" + path).c_str());
@@ -23,8 +24,7 @@ int wmain(int argc, wchar_t** argv) {
     job.installFolder = job.checkoutFolder.parent_path();
     job.choices.source = (job.installFolder / L"disc.iso").wstring();
     OpenLog((job.installFolder / LogFileName).wstring());
-    ProgressBase = 0.2;
-    ProgressSpan = 0.8;
+    SetProgressSlice(0.2, 0.8);
     int exitCode = 0;
     try {
         RunBuild(job);

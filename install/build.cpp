@@ -3,7 +3,6 @@
 #include "install/stages.h"
 #include "services/process.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
 
 #include <charconv>

@@ -1,8 +1,9 @@
 #include "install/disk_space.h"
 
 #include "install/stages.h"
+#include "services/ask.h"
+#include "services/console.h"
 #include "services/report.h"
-#include "services/state.h"
 
 #include <windows.h>
 

@@ -1,14 +1,17 @@
 #include "install/finish.h"
 
 #include "install/stages.h"
+#include "services/console.h"
+#include "services/files.h"
 #include "services/report.h"
-#include "services/state.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <wrl/client.h>
 
 using Microsoft::WRL::ComPtr;
+
+fs::path LauncherPath;
 
 std::wstring CompletionMessage(bool consoleMode, bool desktopShortcut) {
     if (consoleMode) return L"Gravelorn is built.";

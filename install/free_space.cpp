@@ -1,22 +1,13 @@
 #include "install/free_space.h"
 
 #include "install/stages.h"
+#include "install/tool_folder.h"
+#include "services/files.h"
 #include "services/report.h"
-#include "services/unique.h"
+#include "services/text.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <cwctype>
-#include <functional>
-
-std::wstring FormatSize(std::uint64_t bytes) {
-    wchar_t text[32];
-    if (bytes >= (1ull << 30))
-        swprintf(text, 32, L"%.1f GB", double(bytes) / double(1ull << 30));
-    else
-        swprintf(text, 32, L"%.0f MB", double(bytes) / double(1ull << 20));
-    return text;
-}
 
 static std::wstring LowerCaseExtension(const fs::path& entry) {
     std::wstring own = entry.extension().wstring();
@@ -29,86 +20,16 @@ bool HasExtension(const fs::path& entry, const std::wstring& extension) {
     return LowerCaseExtension(entry) == extension;
 }
 
-// Build trees easily pass MAX_PATH; the \\?\ form lifts that limit for absolute paths.
-static std::wstring Win32Path(const fs::path& path) {
-    std::wstring text = path.lexically_normal().wstring();
-    if (!path.is_absolute() || text.starts_with(L"\\\\")) return text;
-    return L"\\\\?\\" + text;
-}
-
-static std::vector<WIN32_FIND_DATAW> ListFolder(const fs::path& folder) {
-    std::vector<WIN32_FIND_DATAW> entries;
-    WIN32_FIND_DATAW entry;
-    // Without short names, which Wine makes up for every entry, and in large batches.
-    UniqueFind search(FindFirstFileExW(Win32Path(folder / L"*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!search) return entries;
-    do {
-        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
-            entries.push_back(entry);
-    } while (FindNextFileW(search.get(), &entry));
-    return entries;
-}
-
-bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
-}
-
-using Entry = WIN32_FIND_DATAW;
-
-static bool IsLink(const Entry& entry) {
-    return IsLinkEntry(entry.dwFileAttributes, entry.dwReserved0);
-}
-static bool IsFolder(const Entry& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-static std::uint64_t SizeOf(const Entry& entry) {
-    return (std::uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-}
-
-// The path's own entry, as its folder lists it (with the reparse tag, which attributes alone lack).
-static bool Describe(const fs::path& path, Entry& entry) {
-    return bool(UniqueFind(FindFirstFileW(Win32Path(path).c_str(), &entry)));
-}
-
-// Every file below `folder`, given as its folder and its entry (the file's path is made only when
-// it is wanted: a build tree has hundreds of thousands); a folder that can't be read is passed over.
-static void WalkFiles(const fs::path& folder,
-                      const std::function<void(const fs::path& in, const Entry& entry)>& visit) {
-    for (const Entry& entry : ListFolder(folder)) {
-        if (IsLink(entry)) continue;
-        if (IsFolder(entry))
-            WalkFiles(folder / entry.cFileName, visit);
-        else
-            visit(folder, entry);
-    }
-}
-
-static bool IsPlainFolder(const fs::path& path) {
-    Entry entry;
-    return Describe(path, entry) && IsFolder(entry) && !IsLink(entry);
-}
-
-std::uint64_t DirectorySize(const fs::path& path) {
-    Entry entry;
-    if (!Describe(path, entry) || IsLink(entry)) return 0;
-    if (!IsFolder(entry)) return SizeOf(entry);
-    std::uint64_t total = 0;
-    WalkFiles(path, [&](const fs::path&, const Entry& file) { total += SizeOf(file); });
-    return total;
-}
-
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
     static const wchar_t* const extensions[] = {L".obj", L".o", L".a", L".lib", L".pch", L".map", L".gch"};
     SpaceCategory category;
     category.description = L"Build leftovers (object files, libraries, generated C++)";
-    WalkFiles(checkoutFolder / L"build", [&](const fs::path& folder, const Entry& file) {
+    WalkFiles(checkoutFolder / L"build", [&](const fs::path& folder, const FolderEntry& file) {
         // What HasExtension tests, worked out once per file rather than once per extension.
         const std::wstring own = LowerCaseExtension(fs::path(file.cFileName));
         for (const wchar_t* extension : extensions)
             if (own == extension) {
-                category.bytes += SizeOf(file);
+                category.bytes += EntrySize(file);
                 category.paths.push_back(folder / file.cFileName);
                 return;
             }
@@ -127,7 +48,7 @@ SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder) {
     SpaceCategory category;
     category.description = L"Build tools Setup downloaded (Git, CMake, Ninja, Clang, Python)";
     fs::path tools = checkoutFolder.parent_path() / ToolsFolderName;
-    for (const Entry& entry : ListFolder(tools)) {
+    for (const FolderEntry& entry : ListFolder(tools)) {
         fs::path folder = tools / entry.cFileName;
         if (!IsFolder(entry) || IsLink(entry) || !UnpackedBySetup(folder)) continue;
         category.bytes += DirectorySize(folder);
@@ -143,51 +64,12 @@ SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder) {
     return category;
 }
 
-static bool Gone(const fs::path& path) {
-    if (GetFileAttributesW(Win32Path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Deletes a file, or a folder with everything in it; a link is removed itself, never what it
-// points to. The files are this setup's own, so read-only ones go too. True when the path is gone.
-static bool RemoveTree(const fs::path& path, const Entry& own) {
-    if (IsFolder(own) && !IsLink(own)) {
-        bool emptied = true;
-        const Entry* mark = nullptr;
-        const std::vector<Entry> entries = ListFolder(path);
-        for (const Entry& entry : entries) {
-            if (_wcsicmp(entry.cFileName, ToolUnpackedMarkName) == 0)
-                mark = &entry;
-            else
-                emptied = RemoveTree(path / entry.cFileName, entry) && emptied;
-        }
-        // The unpack mark goes last: a tool folder that couldn't be emptied stays known as ours.
-        if (mark && emptied) emptied = RemoveTree(path / mark->cFileName, *mark);
-        if (!emptied) return false;
-    }
-    std::wstring name = Win32Path(path);
-    if (own.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(name.c_str(), own.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (IsFolder(own))
-        RemoveDirectoryW(name.c_str());
-    else
-        DeleteFileW(name.c_str());
-    return Gone(path);
-}
-
-bool RemoveWithoutFollowingLinks(const fs::path& path) {
-    Entry entry;
-    if (!Describe(path, entry)) return Gone(path);
-    return RemoveTree(path, entry);
-}
-
 bool DeleteCategory(const SpaceCategory& category) {
     bool all = true;
     for (const fs::path& path : category.paths)
-        all = RemoveWithoutFollowingLinks(path) && all;
+        all = RemoveOwnFiles(path) && all;
     for (const fs::path& folder : category.removeWhenEmpty)
-        RemoveDirectoryW(Win32Path(folder).c_str());
+        RemoveDirectoryW(LongPath(folder).c_str());
     return all;
 }
 

@@ -1,19 +1,14 @@
 #include "install/stages.h"
 
+#include "services/files.h"
+#include "services/log.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
-
-#include <objbase.h>
+#include "services/unique.h"
 
 #include <exception>
 
 bool InstallSucceeded = false;
-fs::path LauncherPath;
-
-void CheckCancelled() {
-    if (CancelRequested) throw Failed(L"Cancelled.");
-}
 
 std::wstring UnexpectedErrorMessage(const char* what) {
     return L"Unexpected error: " + FromUtf8(what);
@@ -33,11 +28,6 @@ static void CheckSource(const Job& job) {
         throw Failed(L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
 }
 
-static void SetSlice(double base, double span) {
-    ProgressBase = base;
-    ProgressSpan = span;
-}
-
 static void RunStages(Job& job) {
     CreateInstallFolder(job);
     OpenLog((job.installFolder / LogFileName).wstring());
@@ -47,23 +37,25 @@ static void RunStages(Job& job) {
     job.gameAlreadyExtracted = Exists(ExtractedGameMarker(job.checkoutFolder));
     CheckSource(job);
     CheckDiskSpace(job);
-    SetSlice(0.0, 0.15);
+    SetProgressSlice(0.0, 0.15);
     PrepareTools(job);
-    SetSlice(0.15, 0.05);
+    SetProgressSlice(0.15, 0.05);
     PrepareSource(job);
-    SetSlice(0.2, 0.8);
+    SetProgressSlice(0.2, 0.8);
     RunBuild(job);
     FinishBuild(job);
     if (job.choices.freeUpSpace) FreeUpSpace(job);
     DeleteDiscImage(job);
 }
 
-void Install(Choices choices) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+// Runs one job and logs its outcome; the message the user sees, with `success` telling its kind.
+static std::wstring RunJob(Choices choices, bool& success) {
+    // The shell link of the desktop shortcut is a COM object.
+    ComApartment com;
+    ResetProgress();
     Job job;
     job.installFolder = choices.installFolder;
     job.choices = std::move(choices);
-    bool success = false;
     std::wstring message;
     try {
         RunStages(job);
@@ -76,7 +68,12 @@ void Install(Choices choices) {
     }
     Log(message);
     CloseLog();
-    CoUninitialize();
+    return message;
+}
+
+void Install(Choices choices) {
+    bool success = false;
+    std::wstring message = RunJob(std::move(choices), success);
     InstallSucceeded = success;
     PostDone(success, message);
 }

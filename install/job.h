@@ -23,11 +23,9 @@ struct Job {
     std::wstring completionMessage;
 };
 
+// The outcome of the last job, written at its end.
 extern bool InstallSucceeded;
-// The launcher of the last finished build, for the window's "Play" (written before MsgDone).
-extern fs::path LauncherPath;
 
-void CheckCancelled();
 void Install(Choices choices);
 
 // The text a standard exception becomes at the end of a job.

@@ -1,5 +1,6 @@
 #include "install/layout.h"
 
+#include "services/files.h"
 #include "setup_version.h"
 
 #include <fstream>
@@ -29,11 +30,6 @@ fs::path ExtractedGameMarker(const fs::path& checkoutFolder) {
     return checkoutFolder / L"game" / L"extracted" / L"default.xex";
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 void WriteMarker(const fs::path& checkoutFolder) {
     std::ofstream marker(MarkerPath(checkoutFolder), std::ios::out | std::ios::trunc | std::ios::binary);
     marker << SetupVersion << "\r\n";
@@ -57,9 +53,4 @@ bool IsAlreadyBuilt(const fs::path& installFolder) {
     if (!marker) return false;
     std::string content{std::istreambuf_iterator<char>(marker), std::istreambuf_iterator<char>()};
     return MarkerFirstLine(content) == SetupVersion;
-}
-
-bool UnpackedBySetup(const fs::path& toolFolder) {
-    std::error_code error;
-    return fs::is_regular_file(toolFolder / ToolUnpackedMarkName, error);
 }

@@ -16,19 +16,11 @@ inline constexpr wchar_t LauncherFileName[] = L"GravelornLauncher.exe";
 inline constexpr wchar_t GameFileName[] = L"GravelornAshvane.exe";
 inline constexpr wchar_t MarkerFileName[] = L"built-by-setup.txt";
 
-// Written into toolsFolder\<name> once a tool was unpacked completely: what this setup made and
-// may use or delete again. A folder without it is the user's own, or a broken unpack.
-inline constexpr wchar_t ToolUnpackedMarkName[] = L"unpacked-by-gravelorn-setup.txt";
-bool UnpackedBySetup(const fs::path& toolFolder);
-
 fs::path GameExePath(const fs::path& installFolder);
 fs::path MarkerPath(const fs::path& checkoutFolder);
 fs::path LauncherPathIn(const fs::path& checkoutFolder);
 // game\extracted\default.xex under the checkout: the build has extracted the disc.
 fs::path ExtractedGameMarker(const fs::path& checkoutFolder);
-
-// Any kind of file system object; a failed status query counts as absent.
-bool Exists(const fs::path& path);
 
 void WriteMarker(const fs::path& checkoutFolder);
 void DeleteMarker(const fs::path& checkoutFolder);

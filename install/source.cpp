@@ -4,8 +4,9 @@
 #include "install/stages.h"
 #include "services/hosts.h"
 #include "services/process.h"
+#include "services/console.h"
+#include "services/files.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
 
 UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges) {

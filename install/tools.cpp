@@ -2,15 +2,24 @@
 
 #include "install/stages.h"
 #include "install/tool_download.h"
+#include "install/tool_folder.h"
+#include "services/failed.h"
+#include "services/files.h"
+#include "services/hosts.h"
 #include "services/report.h"
-#include "services/state.h"
 
 #include <windows.h>
 
 const std::vector<ToolEntry>& ToolTable() {
     static const std::vector<ToolEntry> table = {
-        {L"Git", L"git.exe"},       {L"CMake", L"cmake.exe"},   {L"Ninja", L"ninja.exe"},
-        {L"Clang", L"clang++.exe"}, {L"Python", L"python.exe"},
+        {L"Git", L"git.exe",
+         [] { return LatestReleaseAsset("git-for-windows/git", R"(MinGit-[0-9.]+-64-bit\.zip)"); }},
+        {L"CMake", L"cmake.exe",
+         [] { return LatestReleaseAsset("Kitware/CMake", R"(cmake-[0-9.]+-windows-x86_64\.zip)"); }},
+        {L"Ninja", L"ninja.exe", [] { return LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)"); }},
+        {L"Clang", L"clang++.exe",
+         [] { return LatestReleaseAsset(LlvmMingwRepository(), R"(llvm-mingw-[0-9]+-ucrt-x86_64\.zip)"); }},
+        {L"Python", L"python.exe", PythonPackage},
     };
     return table;
 }
@@ -42,24 +51,6 @@ std::wstring ProcessPath() {
     return value;
 }
 
-// Deep enough for the layouts of the tool archives (bin\, cmd\, cmake-x.y\bin\), no deeper.
-static constexpr int MaxFindDepth = 3;
-
-fs::path FindFile(const fs::path& folder, const std::wstring& fileName) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code ignored;
-        if (entry.is_directory(ignored)) {
-            if (walk.depth() >= MaxFindDepth) walk.disable_recursion_pending();
-            continue;
-        }
-        if (walk.depth() <= MaxFindDepth && entry.path().filename() == fileName) return entry.path();
-    }
-    return {};
-}
-
 static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
     Log(tool.name + L": " + executable.wstring());
     // Ahead of every other copy, for this process and the children it starts; never the user's own.
@@ -68,7 +59,7 @@ static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
 }
 
 static void PrepareTool(const Job& job, const ToolEntry& tool) {
-    if (CancelRequested) throw Failed(L"Cancelled.");
+    CheckCancelled();
     fs::path onPath = FindOnPath(ProcessPath(), tool.executable);
     if (!onPath.empty()) {
         Log(tool.name + L": using " + onPath.wstring());

@@ -1,15 +1,13 @@
 #pragma once
-#include "install/job.h"
+#include "install/tool_entry.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-// One build tool the project needs, in the order the tools stage handles them.
-struct ToolEntry {
-    std::wstring name;
-    std::wstring executable;
-};
+namespace fs = std::filesystem;
 
+// The five tools, each with its resolver, in the order the tools stage handles them.
 const std::vector<ToolEntry>& ToolTable();
 
 // The places a PATH value offers for an executable, in order: empty pieces and the Windows store's
@@ -19,6 +17,3 @@ std::vector<fs::path> PathCandidates(const std::wstring& pathValue, const std::w
 fs::path FindOnPath(const std::wstring& pathValue, const std::wstring& executable);
 // The process's PATH now (empty when unset).
 std::wstring ProcessPath();
-
-// The first regular file named exactly fileName in folder or at most three folder levels below it.
-fs::path FindFile(const fs::path& folder, const std::wstring& fileName);

@@ -9,16 +9,8 @@
 
 namespace {
 
-struct AlgorithmTraits {
-    using Type = BCRYPT_ALG_HANDLE;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { BCryptCloseAlgorithmProvider(h, 0); }
-};
-struct HashTraits {
-    using Type = BCRYPT_HASH_HANDLE;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { BCryptDestroyHash(h); }
-};
+using UniqueAlgorithm = Unique<CloseWith<[](BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }>>;
+using UniqueHash = Unique<CloseWith<BCryptDestroyHash>>;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -86,28 +78,27 @@ std::optional<Checksum> NuGetPackageHash(std::string_view algorithm, std::string
 }
 
 std::optional<std::string> FileDigest(const std::filesystem::path& file, const std::wstring& algorithm) {
-    BCRYPT_ALG_HANDLE provider = nullptr;
-    if (BCryptOpenAlgorithmProvider(&provider, algorithm.c_str(), nullptr, 0) != 0) return std::nullopt;
-    Unique<AlgorithmTraits> ownedProvider(provider);
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    if (BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
-    Unique<HashTraits> ownedHash(hash);
+    UniqueAlgorithm provider;
+    if (BCryptOpenAlgorithmProvider(provider.put(), algorithm.c_str(), nullptr, 0) != 0) return std::nullopt;
+    UniqueHash hash;
+    if (BCryptCreateHash(provider.get(), hash.put(), nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<char> buffer(1 << 20);
     while (in) {
         in.read(buffer.data(), std::streamsize(buffer.size()));
         ULONG got = ULONG(in.gcount());
-        if (got > 0 && BCryptHashData(hash, reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
+        if (got > 0 && BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
             return std::nullopt;
     }
     if (in.bad()) return std::nullopt;
     DWORD size = 0, ignored = 0;
-    if (BCryptGetProperty(provider, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size,
+    if (BCryptGetProperty(provider.get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size,
                           &ignored, 0) != 0)
         return std::nullopt;
     std::string digest(size, '\0');
-    if (BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), size, 0) != 0) return std::nullopt;
+    if (BCryptFinishHash(hash.get(), reinterpret_cast<PUCHAR>(digest.data()), size, 0) != 0)
+        return std::nullopt;
     return digest;
 }
 

@@ -1,8 +1,8 @@
 #include "services/download.h"
 
+#include "services/failed.h"
 #include "services/messages.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/unique.h"
 
 #include <winhttp.h>
@@ -13,12 +13,7 @@
 
 namespace {
 
-struct InternetHandleTraits {
-    using Type = HINTERNET;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { WinHttpCloseHandle(h); }
-};
-using UniqueInternet = Unique<InternetHandleTraits>;
+using UniqueInternet = Unique<CloseWith<WinHttpCloseHandle>>;
 
 struct CrackedUrl {
     wchar_t host[256] = {};

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 // Ends the install job with a message for the user. Deliberately not a std::exception,
@@ -8,3 +9,11 @@ class Failed {
     explicit Failed(std::wstring text) : message(std::move(text)) {}
     std::wstring message;
 };
+
+// Set by the window's cancel and close handling, cleared just before a job starts; the job,
+// RunProcess and Download read it.
+extern std::atomic<bool> CancelRequested;
+void RequestCancel();
+void ClearCancelRequest();
+// Ends the job with "Cancelled." once a cancel was asked for.
+void CheckCancelled();

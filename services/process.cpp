@@ -3,9 +3,7 @@
 #include "services/failed.h"
 #include "services/hosts.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
-#include "services/unique.h"
 
 std::wstring Quote(const std::wstring& path) {
     size_t backslashes = 0;
@@ -18,57 +16,85 @@ bool IsProgressMeterLine(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == ' ' && line.find('%') != std::string_view::npos;
 }
 
-namespace {
+UniqueHandle JobObject;
 
-struct Pipe {
-    UniqueHandle read;
-    UniqueHandle write;
-};
-
-Pipe CreateOutputPipe() {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) throw Failed(L"Couldn't create a pipe.");
-    Pipe pipe{UniqueHandle(readEnd), UniqueHandle(writeEnd)};
-    SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0);
-    return pipe;
+UniqueHandle CreateKillOnCloseJob() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return job;
 }
 
-struct Child {
-    UniqueHandle process;
-    UniqueHandle thread;
-};
+void SetUpJobObject() {
+    JobObject = CreateKillOnCloseJob();
+}
 
-static bool IsMissing(DWORD error) {
+void CloseJobObject() {
+    JobObject.reset();
+}
+
+bool TerminateChildren() {
+    return TerminateJobObject(JobObject.get(), 1);
+}
+
+PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
+    PipedChild child;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    UniqueHandle writeEnd;
+    if (!CreatePipe(child.output.put(), writeEnd.put(), &inheritable, 0)) {
+        child.output.release();
+        writeEnd.release();
+        return child;
+    }
+    SetHandleInformation(child.output.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | (how.hidden ? STARTF_USESHOWWINDOW : 0);
+    startup.wShowWindow = how.hidden ? SW_HIDE : 0;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
+    std::wstring writable = commandLine;
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, how.flags, how.environment,
+                        how.workingDirectory.empty() ? nullptr : how.workingDirectory.c_str(), &startup,
+                        &child.started)) {
+        child.startError = GetLastError();
+        child.started.hProcess = child.started.hThread = nullptr;
+    }
+    // Only the child may hold the write end, or the pipe never reports the end of its output.
+    return child;
+}
+
+DWORD WaitForExitCode(HANDLE process) {
+    WaitForSingleObject(process, INFINITE);
+    DWORD exitCode = 1;
+    if (!GetExitCodeProcess(process, &exitCode)) exitCode = 1;
+    return exitCode;
+}
+
+namespace {
+
+bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
            error == ERROR_INVALID_NAME || error == ERROR_BAD_EXE_FORMAT;
 }
 
-// Suspended, so that it joins the job before it can start anything of its own.
-Child StartSuspended(const std::wstring& commandLine, const std::wstring& workingDirectory, Pipe& pipe) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = pipe.write.get();
-    startup.hStdError = pipe.write.get();
-    PROCESS_INFORMATION info{};
-    BOOL created = FALSE;
-    // A program that was just unpacked can be held for a moment (a virus scanner, and Wine under
-    // load), so a start is tried again unless the program or folder simply isn't there.
-    for (int attempt = 0; attempt < 3 && !created; ++attempt) {
-        if (attempt > 0) Sleep(250);
-        std::wstring writable = commandLine;
-        created = CreateProcessW(
-            nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-            workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info);
-        if (!created && IsMissing(GetLastError())) break;
+// Hidden and suspended, so that it joins the job before it can start anything of its own. A
+// program that was just unpacked can be held for a moment (a virus scanner, and Wine under load),
+// so a start is tried again unless the program or folder simply isn't there.
+PipedChild StartSuspended(const std::wstring& commandLine, const std::wstring& workingDirectory) {
+    const PipedStart how{workingDirectory, CREATE_NO_WINDOW | CREATE_SUSPENDED, true};
+    for (int attempt = 0;; ++attempt) {
+        PipedChild child = StartPiped(commandLine, how);
+        if (!child.output) throw Failed(L"Couldn't create a pipe.");
+        if (child.started.hProcess) return child;
+        if (attempt == 2 || IsMissing(child.startError))
+            throw Failed(L"Couldn't start: " + WithoutCredentials(commandLine));
+        Sleep(250);
     }
-    // Only the child may hold the write end, or the pipe never reports the end of its output.
-    pipe.write.reset();
-    if (!created) throw Failed(L"Couldn't start: " + WithoutCredentials(commandLine));
-    return Child{UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
 }
 
 void PassOn(const std::string& line, const LineHandler& handler) {
@@ -90,17 +116,10 @@ void ReadLines(HANDLE readEnd, const LineHandler& handler) {
     Log(FromUtf8(tail));
 }
 
-DWORD WaitForExitCode(HANDLE process) {
-    WaitForSingleObject(process, INFINITE);
-    DWORD exitCode = 1;
-    if (!GetExitCodeProcess(process, &exitCode)) exitCode = 1;
-    return exitCode;
-}
-
 // The job ends with an exception from the handler: nothing the child started may go on writing
 // into the install, and a later job in the same window must not meet it.
 void EndTree(HANDLE process, HANDLE readEnd) {
-    if (TerminateJobObject(JobObject.get(), 1)) {
+    if (TerminateChildren()) {
         // The pipe ends once the whole tree has gone, and with it every handle the tree held.
         char chunk[4096];
         DWORD got = 0;
@@ -117,19 +136,18 @@ void EndTree(HANDLE process, HANDLE readEnd) {
 DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDirectory,
                  const LineHandler& handler) {
     Log(L"$ " + WithoutCredentials(commandLine));
-    Pipe pipe = CreateOutputPipe();
-    Child child = StartSuspended(commandLine, workingDirectory, pipe);
-    AssignProcessToJobObject(JobObject.get(), child.process.get());
-    ResumeThread(child.thread.get());
+    PipedChild child = StartSuspended(commandLine, workingDirectory);
+    AssignProcessToJobObject(JobObject.get(), child.started.hProcess);
+    ResumeThread(child.started.hThread);
     try {
-        ReadLines(pipe.read.get(), handler);
+        ReadLines(child.output.get(), handler);
     } catch (...) {
-        EndTree(child.process.get(), pipe.read.get());
+        EndTree(child.started.hProcess, child.output.get());
         throw;
     }
-    pipe.read.reset();
-    DWORD exitCode = WaitForExitCode(child.process.get());
-    if (CancelRequested) throw Failed(L"Cancelled.");
+    child.output.reset();
+    DWORD exitCode = WaitForExitCode(child.started.hProcess);
+    CheckCancelled();
     return exitCode;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "services/unique.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -36,6 +38,33 @@ class OutputLines {
 
 // Two leading spaces and a percent sign: a meter that a build redraws many times a second.
 bool IsProgressMeterLine(std::string_view line);
+
+// The one job object every child of an install goes into; closing it kills them all. Made at
+// start-up, before any worker thread exists, and closed at the end of window mode.
+extern UniqueHandle JobObject;
+UniqueHandle CreateKillOnCloseJob();
+void SetUpJobObject();
+void CloseJobObject();
+// Ends every process in JobObject at once (the window's cancel); false when that failed.
+bool TerminateChildren();
+
+// How StartPiped starts a child.
+struct PipedStart {
+    std::wstring workingDirectory; // empty: this process's current folder
+    DWORD flags = 0;               // CreateProcessW's creation flags
+    bool hidden = false;           // the child's windows start hidden
+    void* environment = nullptr;   // an environment block for the flags, or null for this process's
+};
+// A child whose standard output and error go into one pipe that this process reads.
+struct PipedChild {
+    UniqueProcessInformation started; // no process when it couldn't start
+    UniqueHandle output;              // the pipe's reading end; empty when no pipe could be made
+    DWORD startError = 0;             // GetLastError of a start that failed
+};
+// Starts a child with both of its outputs on a new pipe and this process's input as its own.
+PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how);
+// Waits for a process to end; its exit code, or 1 when that can't be read.
+DWORD WaitForExitCode(HANDLE process);
 
 // Runs a child hidden, inside JobObject, with stdout and stderr in one pipe whose lines go to the
 // handler and the log. Returns its exit code; throws Failed when it can't start or on cancel.

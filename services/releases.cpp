@@ -3,7 +3,6 @@
 #include "services/download.h"
 #include "services/failed.h"
 #include "services/hosts.h"
-#include "services/state.h"
 #include "services/text.h"
 
 #include <cstdlib>
@@ -47,15 +46,11 @@ std::string AssetFileName(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
-// A lookup cut short by the cancel button ends the job as cancelled, not as a network failure.
-void ThrowIfCancelled() {
-    if (CancelRequested) throw Failed(L"Cancelled.");
-}
-
 std::string Fetch(const std::wstring& url, const std::wstring& failure) {
     std::string body;
     if (!Download(url, &body, nullptr, nullptr)) {
-        ThrowIfCancelled();
+        // A lookup cut short by the cancel button ends the job as cancelled, not as a network failure.
+        CheckCancelled();
         throw Failed(failure);
     }
     return body;
@@ -174,14 +169,14 @@ std::optional<Checksum> CatalogChecksum(std::string_view catalogJson) {
 static std::optional<Checksum> PythonChecksum(const std::string& version) {
     std::string registration;
     if (!Download(PythonRegistrationUrl(NuGetApiBase(), version), &registration, nullptr, nullptr)) {
-        ThrowIfCancelled();
+        CheckCancelled();
         return std::nullopt;
     }
     auto catalogUrl = StringMember(registration, "catalogEntry");
     if (!catalogUrl) return std::nullopt;
     std::string catalog;
     if (!Download(FromUtf8(*catalogUrl), &catalog, nullptr, nullptr)) {
-        ThrowIfCancelled();
+        CheckCancelled();
         return std::nullopt;
     }
     return CatalogChecksum(catalog);

@@ -1,28 +1,32 @@
 #include "services/report.h"
 
-#include "services/state.h"
+#include "services/console.h"
+#include "services/log.h"
 #include "services/text.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <memory>
 
-AppendStream LogStream;
-std::mutex LogMutex;
+HWND MainWindow = nullptr;
 std::wstring CurrentStatus;
 double LastProgress = -1.0;
 double ProgressBase = 0.0;
 double ProgressSpan = 0.0;
 
-static void ConsoleWriteUtf8(const std::string& utf8) {
-    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
-    std::string bytes = utf8 + '\n';
-    DWORD written = 0;
-    WriteFile(ConsoleOut, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+void SetMainWindow(HWND window) {
+    MainWindow = window;
 }
 
-void ConsoleWrite(const std::wstring& line) {
-    ConsoleWriteUtf8(ToUtf8(line));
+void SetProgressSlice(double base, double span) {
+    ProgressBase = base;
+    ProgressSpan = span;
+}
+
+void ResetProgress() {
+    CurrentStatus.clear();
+    LastProgress = -1.0;
+    SetProgressSlice(0.0, 0.0);
 }
 
 // A full message queue refuses posts (about 10,000 messages); a fast build must then wait for the
@@ -42,28 +46,10 @@ static void PostText(UINT message, WPARAM wParam, const std::wstring& text) {
     if (PostWaiting(message, wParam, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
 }
 
-static std::string FileBytes(const std::string& utf8) {
-    std::string bytes;
-    bytes.reserve(utf8.size() + 2);
-    for (char c : utf8) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    bytes += "\r\n";
-    return bytes;
-}
-
-std::string LogFileBytes(const std::wstring& line) {
-    return FileBytes(ToUtf8(line));
-}
-
 void Log(const std::wstring& line) {
     // Converted once for both the file and the console: a build logs every line it prints.
     std::string utf8 = ToUtf8(line);
-    {
-        std::lock_guard lock(LogMutex);
-        if (LogStream.good()) LogStream.write(FileBytes(utf8));
-    }
+    AppendToLog(utf8);
     if (ConsoleMode)
         ConsoleWriteUtf8(utf8);
     else
@@ -114,35 +100,6 @@ void ShowUnmeasuredProgress() {
     if (!ConsoleMode) PostWaiting(MsgProgress, WPARAM(INT_PTR(-1)), 0);
 }
 
-bool AskYesNo(const std::wstring& question) {
-    return MessageBoxW(MainWindow, question.c_str(), SetupCaption, MB_YESNO | MB_ICONWARNING) == IDYES;
-}
-
 void PostDone(bool success, const std::wstring& message) {
     if (!ConsoleMode) PostText(MsgDone, success ? 1 : 0, message);
-}
-
-void AppendStream::open(const std::wstring& path) {
-    failed_ = false;
-    file_ = UniqueFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-// Unbuffered: each line is on disk once written, also when the setup ends abnormally.
-void AppendStream::write(const std::string& bytes) {
-    DWORD written = 0;
-    if (!WriteFile(file_.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        failed_ = true;
-}
-
-void OpenLog(const std::wstring& path) {
-    std::lock_guard lock(LogMutex);
-    LogStream.open(path);
-}
-
-void CloseLog() {
-    std::lock_guard lock(LogMutex);
-    LogStream.close();
 }

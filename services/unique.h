@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstdint>
 #include <utility>
 
 // Move-only owner of one platform handle; the traits say what "empty" is and how to close.
@@ -25,40 +26,50 @@ template <class Traits> class Unique {
         h_ = h;
     }
     Type release() noexcept { return std::exchange(h_, Traits::Empty()); }
+    // For an out-parameter: the handle goes straight into its owner.
+    Type* put() noexcept {
+        reset();
+        return &h_;
+    }
 
   private:
     Type h_;
 };
 
-struct KernelHandleTraits {
-    using Type = HANDLE;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { CloseHandle(h); }
-};
-using UniqueHandle = Unique<KernelHandleTraits>;
+template <class Function> struct CloseArgument;
+template <class Result, class Argument> struct CloseArgument<Result (*)(Argument)> { using Type = Argument; };
 
-// CreateFileW reports failure as INVALID_HANDLE_VALUE rather than null.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { CloseHandle(h); }
+// A handle kind in one line: the function that closes it, the value that means "none" (as a
+// number, since a pointer made from one can't be a template argument) and, where the close
+// function takes a more general type, the handle's own type.
+template <auto CloseFn, std::intptr_t EmptyValue = 0,
+          class Handle = typename CloseArgument<decltype(+CloseFn)>::Type>
+struct CloseWith {
+    using Type = Handle;
+    static Type Empty() noexcept { return reinterpret_cast<Type>(EmptyValue); }
+    static void Close(Type h) noexcept { CloseFn(h); }
 };
-using UniqueFile = Unique<FileHandleTraits>;
+// What CreateFileW and FindFirstFileW return when they fail.
+inline constexpr std::intptr_t InvalidHandleValue = -1;
 
-// FindFirstFileW's search handles are closed with FindClose, and empty at INVALID_HANDLE_VALUE.
-struct FindHandleTraits {
-    using Type = HANDLE;
-    static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { FindClose(h); }
-};
-using UniqueFind = Unique<FindHandleTraits>;
+using UniqueHandle = Unique<CloseWith<CloseHandle>>;
+using UniqueFile = Unique<CloseWith<CloseHandle, InvalidHandleValue>>;
+using UniqueFind = Unique<CloseWith<FindClose, InvalidHandleValue>>;
+using UniqueLocal = Unique<CloseWith<LocalFree>>;
 
-struct LocalMemoryTraits {
-    using Type = HLOCAL;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { LocalFree(h); }
+// What CreateProcessW fills in, with both of its handles owned.
+struct UniqueProcessInformation : PROCESS_INFORMATION {
+    UniqueProcessInformation() noexcept : PROCESS_INFORMATION{} {}
+    UniqueProcessInformation(UniqueProcessInformation&& o) noexcept : PROCESS_INFORMATION(o) {
+        o.hProcess = o.hThread = nullptr;
+    }
+    UniqueProcessInformation(const UniqueProcessInformation&) = delete;
+    UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
+    ~UniqueProcessInformation() {
+        if (hThread) CloseHandle(hThread);
+        if (hProcess) CloseHandle(hProcess);
+    }
 };
-using UniqueLocal = Unique<LocalMemoryTraits>;
 
 // Pairs CoInitializeEx with CoUninitialize in one scope.
 class ComApartment {

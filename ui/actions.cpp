@@ -1,13 +1,15 @@
 #include "ui/actions.h"
 
+#include "install/finish.h"
 #include "install/job.h"
+#include "services/caption.h"
+#include "services/failed.h"
 #include "services/process.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
+#include "services/unique.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
-#include "ui/ui_state.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -19,11 +21,9 @@
 
 using Microsoft::WRL::ComPtr;
 
-struct CoTaskMemTraits {
-    using Type = wchar_t*;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type p) noexcept { CoTaskMemFree(p); }
-};
+using UniqueCoTaskText = Unique<CloseWith<CoTaskMemFree, 0, wchar_t*>>;
+
+std::thread Worker;
 
 static int Ask(const std::wstring& text, UINT flags) {
     return MessageBoxW(MainWindow, text.c_str(), SetupCaption, flags);
@@ -39,10 +39,9 @@ std::wstring PickFolder() {
     if (FAILED(dialog->Show(MainWindow))) return {};
     ComPtr<IShellItem> item;
     if (FAILED(dialog->GetResult(&item)) || !item) return {};
-    wchar_t* name = nullptr;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return {};
-    Unique<CoTaskMemTraits> owned(name);
-    return owned.get();
+    UniqueCoTaskText name;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, name.put())) || !name) return {};
+    return name.get();
 }
 
 void BrowseSource() {
@@ -87,10 +86,24 @@ std::wstring DeleteDiscImageQuestion(const std::wstring& source) {
            L"somewhere else.";
 }
 
+// The job notices the request and ends with "Cancelled."; its children end at once.
+static void CancelJob() {
+    RequestCancel();
+    TerminateChildren();
+}
+
 static void Cancel() {
-    CancelRequested.exchange(true);
-    TerminateJobObject(JobObject.get(), 1);
+    CancelJob();
     SetWindowTextW(Control(IDC_STATUS), L"Cancelling...");
+}
+
+void WaitForWorker() {
+    if (Worker.joinable()) Worker.join();
+}
+
+void EndJob() {
+    CancelJob();
+    WaitForWorker();
 }
 
 // The checks before a job, in order; false when one of them stops the start.
@@ -136,10 +149,10 @@ static void RunJob(Choices choices) noexcept {
 }
 
 static void Start() {
-    if (Worker.joinable()) Worker.join();
+    WaitForWorker();
     Choices choices = ChoicesFromControls();
     if (!Validate(choices)) return;
-    CancelRequested.exchange(false);
+    ClearCancelRequest();
     ShowWindow(Control(IDC_PLAY), SW_HIDE);
     SetBusy(true);
     try {
@@ -162,21 +175,11 @@ void StartLauncher() {
     std::wstring folder = LauncherPath.parent_path().wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    UniqueProcessInformation launcher;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &launcher))
         return;
-    UniqueHandle thread(process.hThread), launcher(process.hProcess);
     PostMessageW(MainWindow, WM_CLOSE, 0, 0);
-}
-
-void SetBusy(bool busy) {
-    InstallRunning = busy;
-    for (int id : {IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
-                   IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_FREE_SPACE})
-        EnableWindow(Control(id), !busy);
-    EnableWindow(Control(IDC_DELETE_ISO), !busy && !IsChecked(IDC_SOURCE_FOLDER));
-    SetWindowTextW(Control(IDC_INSTALL), busy ? L"Cancel" : L"Install");
 }
 
 void SetProgress(int value) {

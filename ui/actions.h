@@ -1,5 +1,9 @@
 #pragma once
 #include <string>
+#include <thread>
+
+// The install worker; joinable after its job until the next start or the closing joins it.
+extern std::thread Worker;
 
 // What the window's buttons do; UI thread only.
 void BrowseSource();
@@ -7,8 +11,10 @@ void BrowseFolder();
 std::wstring PickFolder();
 void StartOrCancel();
 void StartLauncher();
-void SetBusy(bool busy);
 void SetProgress(int value);
+// The window is closing: a running job is cancelled, and its worker is waited for.
+void EndJob();
+void WaitForWorker();
 
 // The rules behind them, without windows.
 // A picked folder becomes <folder>\Gravelorn-Ashvane unless it already is one.

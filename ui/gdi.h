@@ -5,29 +5,12 @@
 
 // Owners for the GDI objects and device contexts of the window; brushes are not among them,
 // because every brush comes from the theme's cache and lives as long as the process.
-template <class Handle> struct GdiObjectTraits {
-    using Type = Handle;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteObject(h); }
-};
-using UniqueFont = Unique<GdiObjectTraits<HFONT>>;
-using UniquePen = Unique<GdiObjectTraits<HPEN>>;
-using UniqueBitmap = Unique<GdiObjectTraits<HBITMAP>>;
-using UniqueBrush = Unique<GdiObjectTraits<HBRUSH>>;
-
-struct MemoryDcTraits {
-    using Type = HDC;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteDC(h); }
-};
-using UniqueMemoryDc = Unique<MemoryDcTraits>;
-
-struct IconTraits {
-    using Type = HICON;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DestroyIcon(h); }
-};
-using UniqueIcon = Unique<IconTraits>;
+using UniqueFont = Unique<CloseWith<DeleteObject, 0, HFONT>>;
+using UniquePen = Unique<CloseWith<DeleteObject, 0, HPEN>>;
+using UniqueBitmap = Unique<CloseWith<DeleteObject, 0, HBITMAP>>;
+using UniqueBrush = Unique<CloseWith<DeleteObject, 0, HBRUSH>>;
+using UniqueMemoryDc = Unique<CloseWith<DeleteDC>>;
+using UniqueIcon = Unique<CloseWith<DestroyIcon>>;
 
 // A window's device context, released to that window at the end of the scope.
 class WindowDc {

@@ -1,14 +1,19 @@
 #include "ui/main_window.h"
 
-#include "install/free_space.h"
 #include "install/layout.h"
-#include "services/state.h"
+#include "services/files.h"
+#include "services/report.h"
+#include "services/text.h"
 #include "ui/controls.h"
 #include "ui/theme.h"
-#include "ui/ui_state.h"
-#include "ui/window_proc.h"
 
 #include <commctrl.h>
+
+UniqueFont UiFont;
+UniqueFont TitleFont;
+bool AutoUpdate = false;
+bool DetailsShown = false;
+std::atomic<bool> InstallRunning{false};
 
 static LOGFONTW MessageFont{};
 // The header's icon must outlive the static control that shows it.
@@ -20,17 +25,6 @@ void CreateUiFont() {
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
     MessageFont = metrics.lfMessageFont;
     UiFont.reset(CreateFontIndirectW(&MessageFont));
-}
-
-bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WndProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = SolidBrush(ColorWindow);
-    windowClass.lpszClassName = WindowClassName;
-    return RegisterClassW(&windowClass) != 0;
 }
 
 HWND Control(int id) {
@@ -48,17 +42,18 @@ bool IsChecked(int id) {
     return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
+HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
                 int height, int id) {
     if (_wcsicmp(className, L"BUTTON") == 0 && (style & 0xF) == BS_GROUPBOX) {
         AddCard(MainWindow, {x, y, x + width, y + height}, text);
-        return;
+        return nullptr;
     }
     HWND control =
         CreateWindowExW(0, className, text, style | WS_CHILD | WS_VISIBLE, x, y, width, height, MainWindow,
                         reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, WPARAM(UiFont.get()), TRUE);
     ApplyControlTheme(control);
+    return control;
 }
 
 static void Mark(int id, const wchar_t* property) {
@@ -66,13 +61,11 @@ static void Mark(int id, const wchar_t* property) {
 }
 
 static void AddHeader() {
-    AddControl(L"STATIC", L"", SS_ICON, 16, 12, 48, 48, 0);
-    HWND icon = FindWindowExW(MainWindow, nullptr, L"STATIC", nullptr);
+    HWND icon = AddControl(L"STATIC", L"", SS_ICON, 16, 12, 48, 48, 0);
     HeaderIcon.reset(static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR)));
     SendMessageW(icon, STM_SETICON, WPARAM(HeaderIcon.get()), 0);
-    AddControl(L"STATIC", L"Gravelorn Ashvane Setup", 0, 76, 14, 540, 26, 0);
-    HWND title = FindWindowExW(MainWindow, icon, L"STATIC", nullptr);
+    HWND title = AddControl(L"STATIC", L"Gravelorn Ashvane Setup", 0, 76, 14, 540, 26, 0);
     SendMessageW(title, WM_SETFONT, WPARAM(TitleFont.get()), TRUE);
     SetPropW(title, L"frAccent", HANDLE(1));
     AddControl(
@@ -166,9 +159,10 @@ static void DetectExistingInstall() {
 }
 
 bool CreateMainWindow(HINSTANCE instance, const std::wstring& updateFolder) {
-    MainWindow = CreateWindowExW(0, WindowClassName, L"Gravelorn Ashvane Setup",
-                                 WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+    AutoUpdate = !updateFolder.empty();
+    SetMainWindow(CreateWindowExW(0, WindowClassName, L"Gravelorn Ashvane Setup",
+                                  WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr));
     if (!MainWindow) return false;
     ApplyDarkTitleBar(MainWindow);
     LOGFONTW title = MessageFont;
@@ -237,4 +231,18 @@ void ApplyDetailsPane() {
                  SWP_NOZORDER | SWP_NOMOVE);
     ShowWindow(Control(IDC_DETAILS_LOG), DetailsShown ? SW_SHOW : SW_HIDE);
     SetWindowTextW(Control(IDC_DETAILS_TOGGLE), DetailsShown ? L"Hide details" : L"Show details");
+}
+
+void ShowDetails(bool shown) {
+    DetailsShown = shown;
+    ApplyDetailsPane();
+}
+
+void SetBusy(bool busy) {
+    InstallRunning = busy;
+    for (int id : {IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
+                   IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_FREE_SPACE})
+        EnableWindow(Control(id), !busy);
+    EnableWindow(Control(IDC_DELETE_ISO), !busy && !IsChecked(IDC_SOURCE_FOLDER));
+    SetWindowTextW(Control(IDC_INSTALL), busy ? L"Cancel" : L"Install");
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include "ui/gdi.h"
+
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,13 +11,24 @@
 inline constexpr wchar_t WindowClassName[] = L"GravelornSetup";
 inline constexpr wchar_t DefaultFolderName[] = L"Gravelorn-Ashvane";
 
-// Start-up: the message font (UiFont) and the window class.
+// The message font of every control, made at start-up, and the header's bold title.
+extern UniqueFont UiFont;
+extern UniqueFont TitleFont;
+// Set from --update's folder when the window is created: start at once, ask nothing, start the
+// launcher after a success.
+extern bool AutoUpdate;
+// Whether the details pane is open; changed only through ShowDetails.
+extern bool DetailsShown;
+// True from a job's start until its outcome arrives; changed only through SetBusy.
+extern std::atomic<bool> InstallRunning;
+
+// Start-up: the message font (UiFont); the window class is registered with its procedure.
 void CreateUiFont();
-bool RegisterMainWindowClass(HINSTANCE instance);
 // Builds MainWindow with all its controls, sized and centred; `updateFolder` is --update's value.
 bool CreateMainWindow(HINSTANCE instance, const std::wstring& updateFolder);
 
-void AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
+// A child control in the window's font and theme; a group box becomes a painted card (no window).
+HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
                 int height, int id);
 HWND Control(int id);
 std::wstring ControlText(int id);
@@ -22,6 +36,9 @@ bool IsChecked(int id);
 void UpdateSourceHint();
 void UpdateSpaceHint();
 void ApplyDetailsPane();
+void ShowDetails(bool shown);
+// The busy look while a job runs: inputs disabled, the Install button cancels.
+void SetBusy(bool busy);
 
 // The rules behind them, without windows.
 int ClientHeight(bool detailsShown);

@@ -28,19 +28,31 @@ static void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
         FillRow(dc, r.left, r.top + i, r.right, GradientRow(top, bottom, i, h));
 }
 
-// The primary button's caption is bold; the bold font follows the button's own font.
-static HFONT PrimaryFont(HFONT base) {
-    static UniqueFont bold;
-    static HFONT madeFrom = nullptr;
-    if (!bold || madeFrom != base) {
-        LOGFONTW logFont{};
-        GetObjectW(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-        logFont.lfWeight = FW_BOLD;
-        bold.reset(CreateFontIndirectW(&logFont));
-        madeFrom = base;
+namespace {
+
+// A bold copy of a font, made again only when the font it follows changes.
+class BoldFont {
+  public:
+    HFONT For(HFONT base) {
+        if (!bold_ || madeFrom_ != base) {
+            LOGFONTW logFont{};
+            GetObjectW(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
+            logFont.lfWeight = FW_BOLD;
+            bold_.reset(CreateFontIndirectW(&logFont));
+            madeFrom_ = base;
+        }
+        return bold_.get();
     }
-    return bold.get();
-}
+
+  private:
+    UniqueFont bold_;
+    HFONT madeFrom_ = nullptr;
+};
+
+// The primary button's caption is bold, in the button's own font; kept between paints.
+BoldFont PrimaryFont;
+
+} // namespace
 
 void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
     HDC dc = draw.hdc;
@@ -57,7 +69,7 @@ void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
         FrameRect(dc, &r, SolidBrush(look.frame));
     }
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
-    Selection selected(dc, primary ? PrimaryFont(font) : font);
+    Selection selected(dc, primary ? PrimaryFont.For(font) : font);
     SetTextColor(dc, PushButtonTextColor(state, primary));
     SetBkMode(dc, TRANSPARENT);
     if (state.pressed) OffsetRect(&r, 0, 1);

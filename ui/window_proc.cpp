@@ -1,14 +1,13 @@
 #include "ui/window_proc.h"
 
+#include "services/caption.h"
 #include "services/messages.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "ui/actions.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/owner_draw.h"
 #include "ui/theme.h"
-#include "ui/ui_state.h"
 
 #include <memory>
 #include <string>
@@ -86,10 +85,7 @@ static void ShowSuccess(const std::wstring& message) {
 }
 
 static void ShowFailure(const std::wstring& message) {
-    if (!DetailsShown) {
-        DetailsShown = true;
-        ApplyDetailsPane();
-    }
+    if (!DetailsShown) ShowDetails(true);
     MessageBoxW(MainWindow, message.c_str(), SetupCaption, MB_ICONWARNING);
 }
 
@@ -110,9 +106,7 @@ static LRESULT OnClose() {
     if (InstallRunning && MessageBoxW(MainWindow, L"Setup is still running. Stop it?", SetupCaption,
                                       MB_ICONQUESTION | MB_YESNO) != IDYES)
         return 0;
-    CancelRequested.exchange(true);
-    TerminateJobObject(JobObject.get(), 1);
-    if (Worker.joinable()) Worker.join();
+    EndJob();
     DestroyWindow(MainWindow);
     return 0;
 }
@@ -142,8 +136,7 @@ static void BrowseFolderAndHint() {
 }
 
 static void ToggleDetails() {
-    DetailsShown = !DetailsShown;
-    ApplyDetailsPane();
+    ShowDetails(!DetailsShown);
 }
 
 static bool OnCommand(WPARAM wParam) {
@@ -201,4 +194,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     } catch (...) {
         return 0;
     }
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = WndProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = SolidBrush(ColorWindow);
+    windowClass.lpszClassName = WindowClassName;
+    return RegisterClassW(&windowClass) != 0;
 }

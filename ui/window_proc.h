@@ -2,6 +2,8 @@
 #include <windows.h>
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Start-up: the setup window's class, with WndProc.
+bool RegisterMainWindowClass(HINSTANCE instance);
 
 // The details pane sheds its oldest text once it holds more than this many characters.
 inline constexpr int LogPaneLimit = 400000;

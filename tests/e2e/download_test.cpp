@@ -5,7 +5,7 @@
 #include "services/messages.h"
 #include "services/releases.h"
 #include "services/report.h"
-#include "services/state.h"
+#include "services/console.h"
 #include "services/text.h"
 #include "tests/support/printed.h"
 #include "tests/support/release_world.h"
@@ -35,13 +35,11 @@ std::vector<double> Figures(const std::vector<std::string>& lines) {
 class ConsoleJob {
   public:
     ConsoleJob() : folder_(L"download") {
-        ConsoleMode = true;
-        ConsoleOut = INVALID_HANDLE_VALUE;
-        CancelRequested = false;
-        LastProgress = -1.0;
-        ProgressBase = ProgressSpan = 0.0;
+        SetConsole(true, INVALID_HANDLE_VALUE);
+        ClearCancelRequest();
+        ResetProgress();
     }
-    ~ConsoleJob() { ConsoleMode = false; }
+    ~ConsoleJob() { SetConsole(false, INVALID_HANDLE_VALUE); }
     const fs::path& folder() const { return folder_.path(); }
 
   private:
@@ -106,8 +104,7 @@ TEST(Download, RefusedOrBrokenTransfersAreFailures) {
 
 TEST(Download, ALabelledDownloadShowsGrowingProgressWithinItsSlice) {
     ConsoleJob job;
-    ProgressBase = 0.0;
-    ProgressSpan = 0.15;
+    SetProgressSlice(0.0, 0.15);
     Printed printed;
     const std::wstring label = L"Git";
     fs::path file = job.folder() / L"Git.zip";
@@ -126,8 +123,7 @@ TEST(Download, ALabelledDownloadShowsGrowingProgressWithinItsSlice) {
 
 TEST(Download, WithoutALengthThereIsOneStatusAndWithoutALabelNone) {
     ConsoleJob job;
-    ProgressBase = 0.0;
-    ProgressSpan = 0.15;
+    SetProgressSlice(0.0, 0.15);
     {
         Printed printed;
         const std::wstring label = L"Python";
@@ -205,10 +201,10 @@ TEST(Download, TheSchemePicksTheSecureFlag) {
 TEST(ReleaseLookup, ALookupCutShortByCancelEndsAsCancelled) {
     ConsoleJob job;
     ReleaseWorldScope world;
-    CancelRequested = true;
+    RequestCancel();
     EXPECT_EQ(FailureOf([] { LatestReleaseAsset("Kitware/CMake", ".*"); }), L"Cancelled.");
     EXPECT_EQ(FailureOf([] { PythonPackage(); }), L"Cancelled.");
-    CancelRequested = false;
+    ClearCancelRequest();
 }
 
 TEST(ReleaseLookup, TheProjectsLatestReleaseTagOnlyWhenUsable) {
@@ -250,16 +246,16 @@ static Posted DownloadInWindowMode(const std::wstring& url, const std::wstring& 
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"DownloadTestWindow";
     RegisterClassW(&windowClass);
-    MainWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 windowClass.hInstance, nullptr);
-    ConsoleMode = false;
+    SetMainWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr));
+    SetConsole(false, INVALID_HANDLE_VALUE);
     std::string body;
     EXPECT_TRUE(Download(url, &body, nullptr, &label));
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
     DestroyWindow(MainWindow);
-    MainWindow = nullptr;
+    SetMainWindow(nullptr);
     Receiver = nullptr;
     return posted;
 }

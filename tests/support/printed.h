@@ -1,5 +1,5 @@
 #pragma once
-#include "services/state.h"
+#include "services/console.h"
 #include "services/unique.h"
 #include "tests/support/test_support.h"
 
@@ -18,14 +18,14 @@ class Printed {
         CreatePipe(&reader, &writer, &attributes, 1 << 16);
         reader_.reset(reader);
         writer_.reset(writer);
-        ConsoleOut = writer;
+        SetConsole(ConsoleMode, writer);
         thread_ = std::thread([this] { Read(); });
     }
     ~Printed() { Lines(); }
     // Everything printed so far, once the writing side is closed.
     std::vector<std::string> Lines() {
         if (writer_) {
-            ConsoleOut = INVALID_HANDLE_VALUE;
+            SetConsole(ConsoleMode, INVALID_HANDLE_VALUE);
             writer_.reset();
             thread_.join();
         }

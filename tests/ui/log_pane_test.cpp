@@ -2,9 +2,10 @@
 // go in whole and in order, and the pane sheds its oldest 100000 characters whenever it holds
 // more than 400000 before a line is appended, however many lines arrive at once.
 #include "services/messages.h"
-#include "services/state.h"
+#include "services/report.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
+#include "ui/window_proc.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

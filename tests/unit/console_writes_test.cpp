@@ -1,6 +1,7 @@
 #include "services/process.h"
+#include "services/console.h"
+#include "services/log.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,10 @@ class ConsoleWrites : public ::testing::Test {
         ASSERT_NE(reader_.get(), INVALID_HANDLE_VALUE);
         writer_.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_NE(writer_.get(), INVALID_HANDLE_VALUE);
-        ConsoleMode = true;
-        ConsoleOut = writer_.get();
-        CurrentStatus.clear();
-        LastProgress = -1.0;
-        ProgressBase = ProgressSpan = 0.0;
+        SetConsole(true, writer_.get());
+        ResetProgress();
     }
-    void TearDown() override {
-        ConsoleOut = INVALID_HANDLE_VALUE;
-        ConsoleMode = false;
-    }
+    void TearDown() override { SetConsole(false, INVALID_HANDLE_VALUE); }
     std::vector<std::string> Writes() {
         std::vector<std::string> writes;
         DWORD available = 0;
@@ -66,7 +61,7 @@ TEST(SetupLog, TheFileIsAppendedToAndAFailedOpenLeavesItAlone) {
         std::lock_guard lock(LogMutex);
         EXPECT_TRUE(LogStream.good());
     }
-    ConsoleMode = true;
+    SetConsole(true, INVALID_HANDLE_VALUE);
     Log(L"later");
     CloseLog();
     EXPECT_EQ(ReadBytes(folder / L"setup.log"), "earlier\r\nlater\r\n");
@@ -77,7 +72,7 @@ TEST(SetupLog, TheFileIsAppendedToAndAFailedOpenLeavesItAlone) {
     }
     Log(L"nowhere");
     CloseLog();
-    ConsoleMode = false;
+    SetConsole(false, INVALID_HANDLE_VALUE);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "install/free_space.h"
 #include "install/stages.h"
+#include "install/tool_folder.h"
+#include "services/console.h"
+#include "services/files.h"
+#include "services/log.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
 #include "services/unique.h"
 #include "tests/support/test_support.h"
@@ -69,8 +72,7 @@ class HeldFile {
 class FreeSpace : public ::testing::Test {
   public:
     void SetUp() override {
-        ConsoleMode = true;
-        ConsoleOut = INVALID_HANDLE_VALUE;
+        SetConsole(true, INVALID_HANDLE_VALUE);
         job.installFolder = folder.path();
         job.checkoutFolder = folder / L"gravelorn-ashvane";
         job.toolsFolder = folder / L"tools";
@@ -79,7 +81,7 @@ class FreeSpace : public ::testing::Test {
     }
     void TearDown() override {
         CloseLog();
-        ConsoleMode = false;
+        SetConsole(false, INVALID_HANDLE_VALUE);
     }
     fs::path Checkout(const fs::path& child) const { return job.checkoutFolder / child; }
     fs::path Tools(const fs::path& child) const { return job.toolsFolder / child; }

@@ -1,4 +1,5 @@
 #include "install/layout.h"
+#include "services/files.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
+#include "services/console.h"
+#include "services/log.h"
 #include "services/report.h"
-#include "services/state.h"
+#include "services/unique.h"
 #include "services/text.h"
 #include "tests/support/test_support.h"
 
@@ -10,38 +12,29 @@ class ConsoleCapture : public ::testing::Test {
   protected:
     void SetUp() override {
         SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
-        ASSERT_TRUE(CreatePipe(&reader_, &writer_, &attributes, 1 << 20));
-        ConsoleMode = true;
-        ConsoleOut = writer_;
-        CurrentStatus.clear();
-        LastProgress = -1.0;
-        ProgressBase = ProgressSpan = 0.0;
+        ASSERT_TRUE(CreatePipe(reader_.put(), writer_.put(), &attributes, 1 << 20));
+        SetConsole(true, writer_.get());
+        ResetProgress();
     }
-    void TearDown() override {
-        ConsoleOut = INVALID_HANDLE_VALUE;
-        ConsoleMode = false;
-        CloseHandle(writer_);
-        CloseHandle(reader_);
-    }
+    void TearDown() override { SetConsole(false, INVALID_HANDLE_VALUE); }
     std::string Printed() {
         std::string bytes;
         DWORD available = 0;
-        while (PeekNamedPipe(reader_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        while (PeekNamedPipe(reader_.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
             std::string chunk(available, '\0');
             DWORD got = 0;
-            ReadFile(reader_, chunk.data(), available, &got, nullptr);
+            ReadFile(reader_.get(), chunk.data(), available, &got, nullptr);
             bytes.append(chunk.data(), got);
         }
         return bytes;
     }
-    HANDLE reader_ = nullptr;
-    HANDLE writer_ = nullptr;
+    UniqueHandle reader_, writer_;
 };
 
 TEST_F(ConsoleCapture, ProgressPrintsOnlyWhenItMovesEnough) {
-    ProgressSpan = 0.15;
-    LastProgress = 0.0;
-    CurrentStatus = L"Checking the tools";
+    SetProgressSlice(0.0, 0.15);
+    PostToUi(MsgStatus, L"Checking the tools", 0);
+    Printed();
     ReportProgress(0.5);
     ReportProgress(0.52);
     ReportProgress(0.54);
@@ -49,17 +42,16 @@ TEST_F(ConsoleCapture, ProgressPrintsOnlyWhenItMovesEnough) {
 }
 
 TEST_F(ConsoleCapture, StatusChangeKeepsTheHighestFigure) {
-    ProgressBase = 0.2;
-    ProgressSpan = 0.8;
-    LastProgress = 0.990;
+    SetProgressSlice(0.2, 0.8);
+    ReportProgress(0.9875);
+    Printed();
     PostToUi(MsgStatus, L"Linking", 0);
     EXPECT_EQ(Printed(), "progress 0.990 Linking\n");
     EXPECT_EQ(CurrentStatus, L"Linking");
 }
 
 TEST_F(ConsoleCapture, FractionsOutsideTheRangeAreClamped) {
-    ProgressBase = 0.2;
-    ProgressSpan = 0.5;
+    SetProgressSlice(0.2, 0.5);
     ReportProgress(1.7);
     EXPECT_EQ(Printed(), "progress 0.700 \n");
     ReportProgress(-0.3);
@@ -72,9 +64,9 @@ TEST_F(ConsoleCapture, StatusBeforeAnyStageShowsZero) {
 }
 
 TEST_F(ConsoleCapture, StepProgressMapsIntoTheSliceAndSkipsUnmeasured) {
-    ProgressBase = 0.2;
-    ProgressSpan = 0.8;
-    CurrentStatus = L"Building";
+    SetProgressSlice(0.2, 0.8);
+    PostToUi(MsgStatus, L"Building", 0);
+    Printed();
     ReportStepProgress(-1);
     ReportStepProgress(50);
     EXPECT_EQ(Printed(), "progress 0.600 Building\n");
@@ -106,9 +98,9 @@ TEST_F(ConsoleCapture, LogAppendsToAnExistingFile) {
 }
 
 TEST(ConsoleWrite, WithoutAConsoleNothingHappens) {
-    ConsoleOut = nullptr;
+    SetConsole(true, nullptr);
     ConsoleWrite(L"dropped");
-    ConsoleOut = INVALID_HANDLE_VALUE;
+    SetConsole(false, INVALID_HANDLE_VALUE);
     ConsoleWrite(L"dropped");
 }
 

@@ -1,3 +1,4 @@
+#include "install/tool_folder.h"
 #include "install/tools.h"
 #include "tests/support/test_support.h"
 

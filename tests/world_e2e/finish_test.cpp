@@ -1,6 +1,7 @@
 #include "install/finish.h"
 #include "install/stages.h"
-#include "services/state.h"
+#include "services/console.h"
+#include "services/failed.h"
 #include "services/unique.h"
 #include "tests/world_e2e/world.h"
 
@@ -49,7 +50,7 @@ static Link ReadLink(const fs::path& file) {
 class FinishStage : public ::testing::Test {
   protected:
     FinishStage() {
-        ConsoleMode = false;
+        SetConsole(false, INVALID_HANDLE_VALUE);
         job_.checkoutFolder = folder_ / L"gravelorn-ashvane";
         WriteBytes(LauncherPathIn(job_.checkoutFolder), "MZ launcher");
         shortcut_ = DesktopShortcut();

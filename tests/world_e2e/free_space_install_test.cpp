@@ -1,5 +1,8 @@
 #include "install/job.h"
 #include "install/layout.h"
+#include "install/tool_folder.h"
+#include "services/files.h"
+#include "services/log.h"
 #include "services/report.h"
 #include "services/text.h"
 #include "tests/support/release_world.h"

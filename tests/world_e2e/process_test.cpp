@@ -1,6 +1,5 @@
 #include "services/failed.h"
 #include "services/process.h"
-#include "services/state.h"
 #include "services/text.h"
 #include "tests/world_e2e/world.h"
 
@@ -74,7 +73,7 @@ TEST(RunProcess, AProgramThatDoesNotExistFailsAfterItsCommandIsLogged) {
 
 TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
     InProcessJob job;
-    CancelRequested = true;
+    RequestCancel();
     std::vector<std::string> handled;
     try {
         RunProcess(Writes(R"(b'still here\n')"), {},
@@ -94,7 +93,7 @@ TEST(RunProcess, CredentialsInACommandStayOutOfTheLog) {
 
 TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
     InProcessJob job;
-    JobObject = CreateKillOnCloseJob();
+    SetUpJobObject();
     int lines = 0;
     EXPECT_THROW(RunProcess(L"python -c \"import time; print('go', flush=True); time.sleep(300)\"", {},
                             [&](const std::string&) {
@@ -103,7 +102,7 @@ TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
                             }),
                  Failed);
     EXPECT_EQ(lines, 1);
-    JobObject.reset();
+    CloseJobObject();
 }
 
 TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
@@ -119,19 +118,19 @@ TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
 // What the window's cancel does while a child runs: set the flag, end everything in the job.
 TEST(RunProcess, CancellingEndsTheChildThroughTheJobObject) {
     InProcessJob job;
-    JobObject = CreateKillOnCloseJob();
+    SetUpJobObject();
     std::vector<std::string> handled;
     try {
         RunProcess(L"python -c \"import time; print('started', flush=True); time.sleep(300); print('late')\"",
                    {}, [&](const std::string& line) {
                        handled.push_back(line);
-                       CancelRequested = true;
-                       TerminateJobObject(JobObject.get(), 1);
+                       RequestCancel();
+                       TerminateChildren();
                    });
         FAIL() << "a cancelled child ran to its end";
     } catch (const Failed& failure) {
         EXPECT_EQ(failure.message, L"Cancelled.");
     }
     EXPECT_EQ(handled, std::vector<std::string>{"started"});
-    JobObject.reset();
+    CloseJobObject();
 }

@@ -1,6 +1,7 @@
 #include "install/stages.h"
 #include "services/process.h"
-#include "services/state.h"
+#include "services/console.h"
+#include "services/failed.h"
 #include "services/text.h"
 #include "tests/support/release_world.h"
 #include "tests/world_e2e/world.h"
@@ -219,9 +220,9 @@ TEST_F(SourceStage, WindowModeFallsBackToThisSetupsReleaseWhenTheLatestIsUnusabl
     Prepare();
     Git(L"checkout -q --detach HEAD~2");
     ReleaseWorldScope releases("project-badtag");
-    ConsoleMode = false;
+    SetConsole(false, INVALID_HANDLE_VALUE);
     Prepare();
-    ConsoleMode = true;
+    SetConsole(true, INVALID_HANDLE_VALUE);
     std::vector<std::string> lines = LastRun();
     EXPECT_TRUE(Contains(lines, Command(L"checkout --force v1.0.3")));
     EXPECT_EQ(lines.back(), "Building release v1.0.3.");

@@ -1,9 +1,11 @@
 #include "install/tool_download.h"
+#include "install/tool_folder.h"
+#include "install/tools.h"
 #include "services/download.h"
 #include "services/hosts.h"
 #include "services/releases.h"
 #include "services/report.h"
-#include "services/state.h"
+#include "services/failed.h"
 #include "services/text.h"
 #include "tests/support/printed.h"
 #include "tests/support/release_world.h"
@@ -36,12 +38,12 @@ std::wstring FailureOf(const std::function<void()>& action) {
 
 TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {
     InProcessJob job;
-    ProgressSpan = 0.15;
+    SetProgressSlice(0.0, 0.15);
     fs::path tools = job.folder() / L"tools";
     fs::create_directories(tools);
     ReleaseWorldScope world("git-trickle");
     Printed printed([](const std::string& line) {
-        if (line.find("Downloading Git:") != std::string::npos) CancelRequested = true;
+        if (line.find("Downloading Git:") != std::string::npos) RequestCancel();
     });
     EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(L"Git")); }), L"Cancelled.");
     EXPECT_TRUE(CancelRequested);
@@ -67,7 +69,7 @@ TEST(ReleaseLookup, FindsEachToolsAssetWithItsDigest) {
     };
     for (const auto& c : cases) {
         ReleaseWorldScope world(c.scenario);
-        ReleaseAsset asset = ResolveToolDownload(Tool(c.tool));
+        ReleaseAsset asset = Tool(c.tool).resolve();
         EXPECT_EQ(asset.url, ReleaseWorldBase(c.scenario) + c.file);
         EXPECT_EQ(asset.checksum ? asset.checksum->algorithm : L"", c.algorithm) << ToUtf8(c.tool);
     }
@@ -92,7 +94,7 @@ TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
     };
     for (const auto& c : cases) {
         ReleaseWorldScope world(c.scenario);
-        EXPECT_EQ(FailureOf([&] { ResolveToolDownload(Tool(c.tool)); }), c.message);
+        EXPECT_EQ(FailureOf([&] { Tool(c.tool).resolve(); }), c.message);
     }
 }
 
@@ -114,8 +116,8 @@ TEST(ToolDownload, UnpacksEveryToolCompletelyAndMarksIt) {
         EXPECT_EQ(found, tools / path);
         EXPECT_TRUE(UnpackedBySetup(tools / name));
         EXPECT_EQ(FindUnpackedTool(tools, tool), found);
-        EXPECT_TRUE(Contains(job.LogLines(),
-                             ToUtf8(tool.name) + ": downloading " + ToUtf8(ResolveToolDownload(tool).url)));
+        EXPECT_TRUE(
+            Contains(job.LogLines(), ToUtf8(tool.name) + ": downloading " + ToUtf8(tool.resolve().url)));
     }
     EXPECT_EQ(Entries(tools), (std::vector<std::wstring>{L"CMake", L"Clang", L"Git", L"Ninja", L"Python"}))
         << "no archive or half-made folder is left";

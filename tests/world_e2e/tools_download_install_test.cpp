@@ -1,4 +1,5 @@
 #include "install/layout.h"
+#include "install/tool_folder.h"
 #include "services/text.h"
 #include "tests/support/release_world.h"
 #include "tests/world_e2e/world.h"

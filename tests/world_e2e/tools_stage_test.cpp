@@ -1,6 +1,6 @@
 #include "install/stages.h"
 #include "install/tools.h"
-#include "services/state.h"
+#include "services/failed.h"
 #include "services/text.h"
 #include "tests/world_e2e/world.h"
 
@@ -71,7 +71,7 @@ TEST_F(ToolsStage, UnpackedCopiesGoFirstOnPathInTheOrderTheyAreHandled) {
 
 TEST_F(ToolsStage, ACancelledJobStopsBeforeTheFirstTool) {
     SetPath(PathWithTools());
-    CancelRequested = true;
+    RequestCancel();
     try {
         PrepareTools(job_);
         FAIL() << "went on after a cancel";

@@ -1,7 +1,9 @@
 #include "tests/world_e2e/world.h"
 
+#include "services/console.h"
+#include "services/failed.h"
+#include "services/log.h"
 #include "services/report.h"
-#include "services/state.h"
 #include "services/text.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +56,16 @@ std::map<std::wstring, std::wstring> WorldEnvironment(const std::wstring& buildS
 InProcessJob::InProcessJob() : folder_(L"job"), oldPath_(Variable(L"PATH")) {
     SetEnvironmentVariableW(L"PATH", PathWithTools().c_str());
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", WorldUrl().c_str());
-    ConsoleMode = true;
-    ConsoleOut = INVALID_HANDLE_VALUE;
-    CancelRequested = false;
-    LastProgress = -1.0;
-    ProgressBase = ProgressSpan = 0.0;
+    SetConsole(true, INVALID_HANDLE_VALUE);
+    ClearCancelRequest();
+    ResetProgress();
     OpenLog((folder_.path() / L"setup.log").wstring());
 }
 
 InProcessJob::~InProcessJob() {
     CloseLog();
-    ConsoleMode = false;
-    CancelRequested = false;
+    SetConsole(false, INVALID_HANDLE_VALUE);
+    ClearCancelRequest();
     SetEnvironmentVariableW(L"PATH", oldPath_.c_str());
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", nullptr);
 }

@@ -1,0 +1,112 @@
+#include "services/files.h"
+
+#include "services/unique.h"
+
+#include <cwchar>
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::wstring LongPath(const fs::path& path) {
+    std::wstring text = path.lexically_normal().wstring();
+    if (!path.is_absolute() || text.starts_with(L"\\\\")) return text;
+    return L"\\\\?\\" + text;
+}
+
+std::vector<FolderEntry> ListFolder(const fs::path& folder) {
+    std::vector<FolderEntry> entries;
+    FolderEntry entry;
+    // Without short names, which Wine makes up for every entry, and in large batches.
+    UniqueFind search(FindFirstFileExW(LongPath(folder / L"*").c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!search) return entries;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            entries.push_back(entry);
+    } while (FindNextFileW(search.get(), &entry));
+    return entries;
+}
+
+bool DescribePath(const fs::path& path, FolderEntry& entry) {
+    return bool(UniqueFind(FindFirstFileW(LongPath(path).c_str(), &entry)));
+}
+
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+}
+
+bool IsLink(const FolderEntry& entry) {
+    return IsLinkEntry(entry.dwFileAttributes, entry.dwReserved0);
+}
+
+bool IsFolder(const FolderEntry& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::uint64_t EntrySize(const FolderEntry& entry) {
+    return (std::uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+bool IsPlainFolder(const fs::path& path) {
+    FolderEntry entry;
+    return DescribePath(path, entry) && IsFolder(entry) && !IsLink(entry);
+}
+
+void WalkFiles(const fs::path& folder,
+               const std::function<void(const fs::path& in, const FolderEntry& entry)>& visit) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (IsLink(entry)) continue;
+        if (IsFolder(entry))
+            WalkFiles(folder / entry.cFileName, visit);
+        else
+            visit(folder, entry);
+    }
+}
+
+std::uint64_t DirectorySize(const fs::path& path) {
+    FolderEntry entry;
+    if (!DescribePath(path, entry) || IsLink(entry)) return 0;
+    if (!IsFolder(entry)) return EntrySize(entry);
+    std::uint64_t total = 0;
+    WalkFiles(path, [&](const fs::path&, const FolderEntry& file) { total += EntrySize(file); });
+    return total;
+}
+
+static bool Gone(const fs::path& path) {
+    if (GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+static bool RemoveTree(const fs::path& path, const FolderEntry& own, const wchar_t* removedLast) {
+    if (IsFolder(own) && !IsLink(own)) {
+        bool emptied = true;
+        const FolderEntry* last = nullptr;
+        const std::vector<FolderEntry> entries = ListFolder(path);
+        for (const FolderEntry& entry : entries) {
+            if (removedLast && _wcsicmp(entry.cFileName, removedLast) == 0)
+                last = &entry;
+            else
+                emptied = RemoveTree(path / entry.cFileName, entry, removedLast) && emptied;
+        }
+        if (last && emptied) emptied = RemoveTree(path / last->cFileName, *last, removedLast);
+        if (!emptied) return false;
+    }
+    std::wstring name = LongPath(path);
+    if (own.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(name.c_str(), own.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (IsFolder(own))
+        RemoveDirectoryW(name.c_str());
+    else
+        DeleteFileW(name.c_str());
+    return Gone(path);
+}
+
+bool RemoveWithoutFollowingLinks(const fs::path& path, const wchar_t* removedLast) {
+    FolderEntry entry;
+    if (!DescribePath(path, entry)) return Gone(path);
+    return RemoveTree(path, entry, removedLast);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// Any kind of file system object; a failed status query counts as absent.
+bool Exists(const fs::path& path);
+// Build trees easily pass MAX_PATH; the \\?\ form lifts that limit for absolute paths.
+std::wstring LongPath(const fs::path& path);
+
+// One entry of a folder as FindFirstFileExW lists it, with its reparse tag.
+using FolderEntry = WIN32_FIND_DATAW;
+// The entries of a folder, without "." and ".."; none when it can't be read.
+std::vector<FolderEntry> ListFolder(const fs::path& folder);
+// The path's own entry, as its folder lists it (with the reparse tag, which attributes alone lack).
+bool DescribePath(const fs::path& path, FolderEntry& entry);
+
+// A link or junction, which may lead anywhere, the user's own files too: never entered. A reparse
+// point that only keeps a file's data elsewhere (cloud files, deduplication) is a plain entry.
+// Wine shows links with a reparse tag of 0.
+bool IsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag);
+bool IsLink(const FolderEntry& entry);
+bool IsFolder(const FolderEntry& entry);
+std::uint64_t EntrySize(const FolderEntry& entry);
+// A folder that is neither a link nor a junction.
+bool IsPlainFolder(const fs::path& path);
+
+// Every file below `folder`, given as its folder and its entry (the file's path is made only when
+// it is wanted: a build tree has hundreds of thousands); links are not entered, and a folder that
+// can't be read is passed over.
+void WalkFiles(const fs::path& folder,
+               const std::function<void(const fs::path& in, const FolderEntry& entry)>& visit);
+// A file's size, or the sum of the files below a folder; links and junctions are not followed.
+std::uint64_t DirectorySize(const fs::path& path);
+
+// Deletes a file, or a folder with everything in it, read-only files too. A link or junction is
+// removed itself, never what it leads to (the standard library's remove_all follows folder links
+// here). In every folder an entry named `removedLast` (ignoring case) goes only once everything
+// else in that folder has gone. True when the path is gone.
+bool RemoveWithoutFollowingLinks(const fs::path& path, const wchar_t* removedLast = nullptr);

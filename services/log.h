@@ -1,0 +1,32 @@
+#pragma once
+#include "services/unique.h"
+
+#include <mutex>
+#include <string>
+
+// An append-only byte stream on one file. Its handle is not inheritable, so the job's child
+// processes never hold (or write to) setup.log. A failed write leaves it failed until reopened.
+class AppendStream {
+  public:
+    void open(const std::wstring& path);
+    void close() { file_.reset(); }
+    bool good() const { return bool(file_) && !failed_; }
+    void write(const std::string& bytes);
+
+  private:
+    UniqueFile file_;
+    bool failed_ = false;
+};
+
+// setup.log of the running job; opened, written and closed only under LogMutex.
+extern AppendStream LogStream;
+extern std::mutex LogMutex;
+
+// Opens setup.log for appending (under LogMutex); a failure leaves the stream failed.
+void OpenLog(const std::wstring& path);
+void CloseLog();
+// Adds one line, given in UTF-8, to setup.log when it is open.
+void AppendToLog(const std::string& utf8);
+
+// The bytes one log line adds to setup.log: UTF-8, every line feed stored as CR LF.
+std::string LogFileBytes(const std::wstring& line);
