@@ -3,6 +3,7 @@
 #include "install/job.h"
 #include "install/layout.h"
 #include "services/console.h"
+#include "services/paths.h"
 #include "services/process.h"
 #include "services/unique.h"
 
@@ -17,7 +18,11 @@ void StartConsoleMode() {
     SetConsole(true, out);
 }
 
-int RunConsole(const std::wstring& installFolder, const std::wstring& game) {
+int RunConsole(const std::wstring& typedFolder, const std::wstring& typedGame) {
+    // As Windows reads them, before anything looks at the folder: a relative folder is the one in
+    // the parent's current folder, and "folder " and "folder" are the same folder.
+    const std::wstring installFolder = CanonicalPath(typedFolder);
+    const std::wstring game = CanonicalPath(typedGame);
     if (installFolder.empty()) {
         ConsoleWrite(L"Setup needs --out <folder>: where to build the game.");
         return 1;

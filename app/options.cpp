@@ -36,8 +36,8 @@ std::wstring LastOptionValue(const std::vector<std::wstring>& args, std::wstring
     return value;
 }
 
-std::wstring FirstOptionValue(const std::vector<std::wstring>& args, std::wstring_view option) {
+std::wstring FirstNonEmptyOptionValue(const std::vector<std::wstring>& args, std::wstring_view option) {
     for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == option) return args[i + 1];
+        if (args[i] == option && !args[i + 1].empty()) return args[i + 1];
     return {};
 }

@@ -15,6 +15,6 @@ struct Options {
 // Arguments as the platform split them, without the program name.
 Options ParseOptions(const std::vector<std::wstring>& args);
 // Window-mode options are found by their own scans: a match takes the next argument
-// without consuming it. --update keeps the last value found, --snapshot the first.
+// without consuming it. --update keeps the last value found, --snapshot the first that isn't empty.
 std::wstring LastOptionValue(const std::vector<std::wstring>& args, std::wstring_view option);
-std::wstring FirstOptionValue(const std::vector<std::wstring>& args, std::wstring_view option);
+std::wstring FirstNonEmptyOptionValue(const std::vector<std::wstring>& args, std::wstring_view option);

@@ -51,7 +51,7 @@ int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::ws
         return 1;
     }
     ShowWindow(MainWindow, showCommand);
-    std::wstring snapshot = FirstOptionValue(args, L"--snapshot");
+    std::wstring snapshot = FirstNonEmptyOptionValue(args, L"--snapshot");
     if (!snapshot.empty()) return Snapshot(snapshot);
     if (AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);
     RunMessageLoop();

@@ -4,6 +4,7 @@
 #include "services/process.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "services/write_failure.h"
 
 #include <charconv>
 #include <cstdint>
@@ -31,16 +32,18 @@ std::optional<StepCounterMatch> MatchStepCounter(std::string_view line) {
     return StepCounterMatch{line.substr(1, done), line.substr(totalAt, total)};
 }
 
-std::optional<std::string_view> MatchPercentage(std::string_view line, const std::ctype<char>& ctype) {
+static bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::optional<std::string_view> MatchPercentage(std::string_view line) {
     size_t at = 0;
-    while (at < line.size() && ctype.is(std::ctype_base::space, line[at]))
+    while (at < line.size() && IsSpace(line[at]))
         ++at;
     size_t digits = DigitsAt(line, at);
     if (digits == 0 || at + digits >= line.size() || line[at + digits] != '%') return std::nullopt;
     return line.substr(at, digits);
 }
-
-BuildLineParser::BuildLineParser() : locale_(), ctype_(std::use_facet<std::ctype<char>>(locale_)) {}
 
 // A count too long for 32 bits is no count: such a line is ignored like any other unusable one.
 static std::optional<int32_t> ParseCount(std::string_view digits) {
@@ -69,15 +72,15 @@ BuildLineReport BuildLineParser::Parse(const std::string& line) const {
         return {BuildLineReport::Kind::Status, FromUtf8(line.substr(4)), 0};
     if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
         if (std::optional<BuildLineReport> report = StepCounter(*counter)) return *report;
-    if (std::optional<std::string_view> digits = MatchPercentage(line, ctype_)) {
+    if (std::optional<std::string_view> digits = MatchPercentage(line)) {
         std::optional<int32_t> percent = ParseCount(*digits);
         return percent ? Percent(*percent) : BuildLineReport{};
     }
     return {};
 }
 
-std::wstring BuildCommand(const std::wstring& source, bool gameAlreadyExtracted) {
-    std::wstring command = L"python -u tools\\build.py";
+std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracted) {
+    std::wstring command = L"-u tools\\build.py";
     if (!gameAlreadyExtracted) command += L" --iso " + Quote(source);
     return command;
 }
@@ -97,11 +100,12 @@ void RunBuild(const Job& job) {
     DeleteMarker(job.checkoutFolder);
     Stage(L"Building (the first build takes 10-30 minutes)");
     const BuildLineParser parser;
-    DWORD exitCode =
-        RunProcess(BuildCommand(job.choices.source, job.gameAlreadyExtracted), job.checkoutFolder.wstring(),
-                   [&parser](const std::string& line) { Report(parser.Parse(line)); });
-    if (exitCode != 0)
-        throw Failed(
-            L"The build failed. The log above (also in setup.log) says why; Help > Report a bug in the "
-            L"launcher, or a GitHub issue with setup.log attached, gets it looked at.");
+    DWORD exitCode = RunProcess(job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
+                                job.checkoutFolder.wstring(),
+                                [&parser](const std::string& line) { Report(parser.Parse(line)); });
+    if (exitCode == 0) return;
+    // A full drive makes the build fail somewhere in its middle: say so rather than ask for a report.
+    if (DriveNearlyFull(job.installFolder)) throw Failed(BuildDiskFullMessage(job.installFolder));
+    throw Failed(L"The build failed. The log above (also in setup.log) says why; Help > Report a bug in the "
+                 L"launcher, or a GitHub issue with setup.log attached, gets it looked at.");
 }

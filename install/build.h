@@ -1,5 +1,4 @@
 #pragma once
-#include <locale>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,22 +19,17 @@ struct StepCounterMatch {
 };
 // What searching for "^\[([0-9]+)/([0-9]+)\]" finds: the two groups, or nothing.
 std::optional<StepCounterMatch> MatchStepCounter(std::string_view line);
-// What searching for "^\s*([0-9]+)%" finds: the group, or nothing. Whitespace is the ctype's, as
-// it is for a regular expression's \s.
-std::optional<std::string_view> MatchPercentage(std::string_view line, const std::ctype<char>& ctype);
+// What searching for "^\s*([0-9]+)%" finds: the group, or nothing. \s is the C locale's white
+// space, as for a regular expression under the default locale: space, \t, \n, \v, \f and \r.
+std::optional<std::string_view> MatchPercentage(std::string_view line);
 
 // Reads the build script's lines: "==> " status lines, "[done/total]" step counters and
 // "  45%" percentages. Built once per build run, since the build prints thousands of lines.
 class BuildLineParser {
   public:
-    BuildLineParser();
     BuildLineReport Parse(const std::string& line) const;
-
-  private:
-    // The global locale's, taken when the run starts, as a regular expression would.
-    std::locale locale_;
-    const std::ctype<char>& ctype_;
 };
 
-// The build script's command line; the source is passed only while the game isn't extracted yet.
-std::wstring BuildCommand(const std::wstring& source, bool gameAlreadyExtracted);
+// The build script's arguments for Python; the source is passed only while the game isn't
+// extracted yet.
+std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracted);

@@ -1,10 +1,13 @@
 #include "install/stages.h"
 
+#include "install/path_limit.h"
 #include "services/files.h"
 #include "services/log.h"
+#include "services/paths.h"
 #include "services/report.h"
 #include "services/text.h"
 #include "services/unique.h"
+#include "services/write_failure.h"
 
 #include <exception>
 
@@ -14,12 +17,20 @@ std::wstring UnexpectedErrorMessage(const char* what) {
     return L"Unexpected error: " + FromUtf8(what);
 }
 
+// A folder that can't be written says so and names the folder; anything else keeps the plain words.
 static void CreateInstallFolder(const Job& job) {
-    std::error_code ignored;
-    fs::create_directories(job.installFolder, ignored);
-    std::error_code error;
-    if (!fs::is_directory(job.installFolder, error))
-        throw Failed(L"Couldn't create " + job.choices.installFolder);
+    DWORD error = CreateFolders(job.installFolder.wstring());
+    if (error == 0) return;
+    std::wstring message = WriteFailureMessage(job.installFolder, error);
+    throw Failed(message.empty() ? L"Couldn't create " + job.choices.installFolder : message);
+}
+
+// The first file of the job: a folder that can't take it ends the job at once, before a download
+// fails for that reason in words about the network. Other failures leave the job without a log.
+static void OpenJobLog(const Job& job) {
+    fs::path log = job.installFolder / LogFileName;
+    std::wstring message = WriteFailureMessage(log, OpenLog(log.wstring()));
+    if (!message.empty()) throw Failed(message);
 }
 
 static void CheckSource(const Job& job) {
@@ -29,8 +40,10 @@ static void CheckSource(const Job& job) {
 }
 
 static void RunStages(Job& job) {
+    std::wstring tooLong = InstallFolderTooLongMessage(job.choices.installFolder);
+    if (!tooLong.empty()) throw Failed(tooLong);
     CreateInstallFolder(job);
-    OpenLog((job.installFolder / LogFileName).wstring());
+    OpenJobLog(job);
     Log(L"Gravelorn Ashvane Setup, installing to " + job.choices.installFolder);
     job.checkoutFolder = job.installFolder / CheckoutFolderName;
     job.toolsFolder = job.installFolder / ToolsFolderName;

@@ -20,6 +20,10 @@ struct Job {
     fs::path checkoutFolder;
     fs::path toolsFolder;
     bool gameAlreadyExtracted = false;
+    // The programs the job starts itself, by the full paths the tools stage found: never looked up
+    // again, so that a git.exe or python.exe beside the setup or in the current folder never runs.
+    fs::path gitExe;
+    fs::path pythonExe;
     std::wstring completionMessage;
 };
 

@@ -8,6 +8,7 @@
 #include "services/files.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "services/write_failure.h"
 
 UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges) {
     if (!localChanges.empty()) return UpdatePlan::KeepAsItIs;
@@ -22,7 +23,7 @@ namespace {
 
 // Git commands about the working copy run from the install folder.
 DWORD Git(const Job& job, const std::wstring& arguments) {
-    return RunProcess(L"git -C " + Quote(job.checkoutFolder.wstring()) + L" " + arguments,
+    return RunProcess(job.gitExe, L"-C " + Quote(job.checkoutFolder.wstring()) + L" " + arguments,
                       job.installFolder.wstring());
 }
 
@@ -51,9 +52,12 @@ void Clone(const Job& job) {
     Stage(L"Downloading the source code");
     if (IsNonEmptyFolder(job.checkoutFolder)) throw Failed(NotACopyMessage(job));
     DWORD exitCode =
-        RunProcess(L"git clone " + ProjectCloneUrl() + L" " + Quote(job.checkoutFolder.wstring()),
+        RunProcess(job.gitExe, L"clone " + ProjectCloneUrl() + L" " + Quote(job.checkoutFolder.wstring()),
                    job.installFolder.wstring());
-    if (exitCode != 0) throw Failed(L"Couldn't download the source code from GitHub.");
+    if (exitCode == 0) return;
+    // Git says why in the log; a drive that has run full is the one cause the user must act on.
+    if (DriveNearlyFull(job.installFolder)) throw Failed(DiskFullMessage(job.checkoutFolder));
+    throw Failed(L"Couldn't download the source code from GitHub.");
 }
 
 void PullBranch(const Job& job, const std::string& branch) {
@@ -74,9 +78,10 @@ void Update(const Job& job, const std::wstring& releaseTag) {
     // Without a network the fetch fails and the build goes on with what is there.
     Git(job, L"fetch --tags --force origin");
     std::string branch, localChanges;
-    bool onBranch = GitOutput(job.checkoutFolder, L"symbolic-ref -q --short HEAD", branch) && !branch.empty();
-    GitOutput(job.checkoutFolder, L"status --porcelain --untracked-files=no --ignore-submodules=all",
-              localChanges);
+    bool onBranch =
+        GitOutput(job.gitExe, job.checkoutFolder, L"symbolic-ref -q --short HEAD", branch) && !branch.empty();
+    GitOutput(job.gitExe, job.checkoutFolder,
+              L"status --porcelain --untracked-files=no --ignore-submodules=all", localChanges);
     switch (ChooseUpdate(onBranch, localChanges)) {
     case UpdatePlan::KeepAsItIs:
         Log(L"The source folder has changes of its own: building it as it is (no update).");

@@ -3,7 +3,7 @@
 
 // The stages of a job, in the order Install runs them; each throws Failed to end the job.
 void CheckDiskSpace(const Job& job);
-void PrepareTools(const Job& job);
+void PrepareTools(Job& job);
 void PrepareSource(const Job& job);
 void RunBuild(const Job& job);
 void FinishBuild(Job& job);

@@ -41,9 +41,8 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     MarkUnpacking(staging);
     DWORD exitCode = 1;
     try {
-        exitCode = RunProcess(Quote(SystemTar().wstring()) + L" -xf " + Quote(archive.wstring()) + L" -C " +
-                                  Quote(staging.wstring()),
-                              L"");
+        exitCode = RunProcess(SystemTar(),
+                              L"-xf " + Quote(archive.wstring()) + L" -C " + Quote(staging.wstring()), L"");
     } catch (...) { // cancelled, or tar couldn't start: nothing half-made stays behind
         RemoveOwnFiles(archive);
         RemoveOwnFiles(staging);

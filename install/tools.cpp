@@ -6,6 +6,7 @@
 #include "services/failed.h"
 #include "services/files.h"
 #include "services/hosts.h"
+#include "services/paths.h"
 #include "services/report.h"
 
 #include <windows.h>
@@ -51,6 +52,12 @@ std::wstring ProcessPath() {
     return value;
 }
 
+// The job starts Git and Python itself, by these paths only.
+static void Record(Job& job, const ToolEntry& tool, const fs::path& executable) {
+    if (tool.executable == L"git.exe") job.gitExe = executable;
+    if (tool.executable == L"python.exe") job.pythonExe = executable;
+}
+
 static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
     Log(tool.name + L": " + executable.wstring());
     // Ahead of every other copy, for this process and the children it starts; never the user's own.
@@ -58,19 +65,23 @@ static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
     SetEnvironmentVariableW(L"PATH", path.c_str());
 }
 
-static void PrepareTool(const Job& job, const ToolEntry& tool) {
+static void PrepareTool(Job& job, const ToolEntry& tool) {
     CheckCancelled();
-    fs::path onPath = FindOnPath(ProcessPath(), tool.executable);
+    // A PATH entry may be relative: the copy it found is the one in that folder now, wherever the
+    // current folder goes later.
+    fs::path onPath = CanonicalPath(FindOnPath(ProcessPath(), tool.executable).wstring());
     if (!onPath.empty()) {
         Log(tool.name + L": using " + onPath.wstring());
+        Record(job, tool, onPath);
         return;
     }
     fs::path unpacked = FindUnpackedTool(job.toolsFolder, tool);
     if (unpacked.empty()) unpacked = DownloadTool(job.toolsFolder, tool);
     UseUnpackedTool(tool, unpacked);
+    Record(job, tool, unpacked);
 }
 
-void PrepareTools(const Job& job) {
+void PrepareTools(Job& job) {
     Stage(L"Checking the tools");
     std::error_code ignored;
     fs::create_directories(job.toolsFolder, ignored);

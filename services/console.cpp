@@ -10,13 +10,20 @@ void SetConsole(bool consoleMode, HANDLE out) {
     ConsoleOut = out;
 }
 
-void ConsoleWriteUtf8(const std::string& utf8) {
-    if (ConsoleOut == nullptr || ConsoleOut == INVALID_HANDLE_VALUE) return;
-    std::string bytes = utf8 + '\n';
+bool HasConsole() {
+    return ConsoleOut != nullptr && ConsoleOut != INVALID_HANDLE_VALUE;
+}
+
+void ConsoleWriteBytes(std::string_view bytes) {
+    if (!HasConsole()) return;
     DWORD written = 0;
     WriteFile(ConsoleOut, bytes.data(), DWORD(bytes.size()), &written, nullptr);
 }
 
 void ConsoleWrite(const std::wstring& line) {
-    ConsoleWriteUtf8(ToUtf8(line));
+    if (!HasConsole()) return;
+    std::string bytes;
+    CleanUtf8(ToUtf8(line), bytes);
+    bytes += '\n';
+    ConsoleWriteBytes(bytes);
 }

@@ -5,11 +5,12 @@
 AppendStream LogStream;
 std::mutex LogMutex;
 
-void AppendStream::open(const std::wstring& path) {
+DWORD AppendStream::open(const std::wstring& path) {
     failed_ = false;
     file_ = UniqueFile(CreateFileW(path.c_str(), FILE_APPEND_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file_ ? 0 : GetLastError();
 }
 
 // Unbuffered: each line is on disk once written, also when the setup ends abnormally.
@@ -20,9 +21,9 @@ void AppendStream::write(const std::string& bytes) {
         failed_ = true;
 }
 
-void OpenLog(const std::wstring& path) {
+DWORD OpenLog(const std::wstring& path) {
     std::lock_guard lock(LogMutex);
-    LogStream.open(path);
+    return LogStream.open(path);
 }
 
 void CloseLog() {
@@ -30,22 +31,28 @@ void CloseLog() {
     LogStream.close();
 }
 
-static std::string FileBytes(const std::string& utf8) {
-    std::string bytes;
-    bytes.reserve(utf8.size() + 2);
-    for (char c : utf8) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+// UTF-8 as setup.log stores it: every line feed as CR LF, and CR LF at the end.
+static void FileBytes(std::string_view utf8, std::string& bytes) {
+    bytes.clear();
+    for (size_t at = 0;;) {
+        size_t feed = utf8.find('\n', at);
+        bytes.append(utf8.data() + at, (feed == std::string_view::npos ? utf8.size() : feed) - at);
+        bytes += "\r\n";
+        if (feed == std::string_view::npos) return;
+        at = feed + 1;
     }
-    bytes += "\r\n";
-    return bytes;
 }
 
 std::string LogFileBytes(const std::wstring& line) {
-    return FileBytes(ToUtf8(line));
+    std::string clean, bytes;
+    CleanUtf8(ToUtf8(line), clean);
+    FileBytes(clean, bytes);
+    return bytes;
 }
 
-void AppendToLog(const std::string& utf8) {
+void AppendToLog(std::string_view utf8, std::string& scratch) {
     std::lock_guard lock(LogMutex);
-    if (LogStream.good()) LogStream.write(FileBytes(utf8));
+    if (!LogStream.good()) return;
+    FileBytes(utf8, scratch);
+    LogStream.write(scratch);
 }

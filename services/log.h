@@ -3,12 +3,14 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // An append-only byte stream on one file. Its handle is not inheritable, so the job's child
 // processes never hold (or write to) setup.log. A failed write leaves it failed until reopened.
 class AppendStream {
   public:
-    void open(const std::wstring& path);
+    // 0, or the error that kept the file from opening.
+    DWORD open(const std::wstring& path);
     void close() { file_.reset(); }
     bool good() const { return bool(file_) && !failed_; }
     void write(const std::string& bytes);
@@ -22,11 +24,13 @@ class AppendStream {
 extern AppendStream LogStream;
 extern std::mutex LogMutex;
 
-// Opens setup.log for appending (under LogMutex); a failure leaves the stream failed.
-void OpenLog(const std::wstring& path);
+// Opens setup.log for appending (under LogMutex); a failure leaves the stream failed and returns
+// its error (0 when the file is open).
+DWORD OpenLog(const std::wstring& path);
 void CloseLog();
-// Adds one line, given in UTF-8, to setup.log when it is open.
-void AppendToLog(const std::string& utf8);
+// Adds one line, given in UTF-8, to setup.log when it is open; `scratch` is the caller's buffer,
+// kept from line to line.
+void AppendToLog(std::string_view utf8, std::string& scratch);
 
 // The bytes one log line adds to setup.log: UTF-8, every line feed stored as CR LF.
 std::string LogFileBytes(const std::wstring& line);

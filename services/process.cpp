@@ -3,7 +3,11 @@
 #include "services/failed.h"
 #include "services/hosts.h"
 #include "services/report.h"
-#include "services/text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
 
 std::wstring Quote(const std::wstring& path) {
     size_t backslashes = 0;
@@ -14,6 +18,10 @@ std::wstring Quote(const std::wstring& path) {
 
 bool IsProgressMeterLine(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == ' ' && line.find('%') != std::string_view::npos;
+}
+
+std::wstring ProgramName(const fs::path& program) {
+    return program.has_stem() ? program.stem().wstring() : program.wstring();
 }
 
 UniqueHandle JobObject;
@@ -40,27 +48,89 @@ bool TerminateChildren() {
     return TerminateJobObject(JobObject.get(), 1);
 }
 
+namespace {
+
+constexpr DWORD ReadChunk = 4096;
+constexpr DWORD PipeBuffer = 64 * 1024;
+
+// An anonymous pipe is a named pipe with a made-up name; making it by name lets its reading end
+// take overlapped reads, so that one wait can watch the pipe and the child together.
+bool CreateOutputPipe(bool overlapped, UniqueFile& read, UniqueFile& write) {
+    static std::atomic<unsigned> counter{0};
+    std::wstring name = L"\\\\.\\pipe\\GravelornSetup-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(++counter);
+    read.reset(CreateNamedPipeW(name.c_str(),
+                                PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE |
+                                    (overlapped ? FILE_FLAG_OVERLAPPED : 0),
+                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                1, 0, PipeBuffer, 0, nullptr));
+    if (!read) return false;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    write.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                            OPEN_EXISTING, 0, nullptr));
+    if (write) return true;
+    read.reset();
+    return false;
+}
+
+// The attribute that creates a process inside a job, so that it is never outside it, not even
+// between its creation and its first instruction.
+class InJob {
+  public:
+    explicit InJob(HANDLE job) : job_(job) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!job_ || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        list_ = list;
+        // The list keeps a pointer to the value: job_ lives as long as the list.
+        if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr,
+                                       nullptr)) {
+            DeleteProcThreadAttributeList(list_);
+            list_ = nullptr;
+        }
+    }
+    ~InJob() {
+        if (list_) DeleteProcThreadAttributeList(list_);
+    }
+    InJob(const InJob&) = delete;
+    InJob& operator=(const InJob&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+  private:
+    HANDLE job_;
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+} // namespace
+
 PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
     PipedChild child;
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    UniqueHandle writeEnd;
-    if (!CreatePipe(child.output.put(), writeEnd.put(), &inheritable, 0)) {
-        child.output.release();
-        writeEnd.release();
-        return child;
+    UniqueFile writeEnd;
+    if (!CreateOutputPipe(how.overlappedOutput, child.output, writeEnd)) return child;
+    std::optional<InJob> inJob;
+    if (how.job) {
+        inJob.emplace(how.job);
+        if (!inJob->get()) {
+            child.startError = GetLastError();
+            return child;
+        }
     }
-    SetHandleInformation(child.output.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | (how.hidden ? STARTF_USESHOWWINDOW : 0);
-    startup.wShowWindow = how.hidden ? SW_HIDE : 0;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | (how.hidden ? STARTF_USESHOWWINDOW : 0);
+    startup.StartupInfo.wShowWindow = how.hidden ? SW_HIDE : 0;
+    startup.StartupInfo.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdOutput = writeEnd.get();
+    startup.StartupInfo.hStdError = writeEnd.get();
+    startup.lpAttributeList = inJob ? inJob->get() : nullptr;
     std::wstring writable = commandLine;
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, how.flags, how.environment,
-                        how.workingDirectory.empty() ? nullptr : how.workingDirectory.c_str(), &startup,
-                        &child.started)) {
+    if (!CreateProcessW(how.program, writable.data(), nullptr, nullptr, TRUE,
+                        how.flags | (inJob ? EXTENDED_STARTUPINFO_PRESENT : 0), how.environment,
+                        how.workingDirectory.empty() ? nullptr : how.workingDirectory.c_str(),
+                        &startup.StartupInfo, &child.started)) {
         child.startError = GetLastError();
         child.started.hProcess = child.started.hThread = nullptr;
     }
@@ -82,80 +152,226 @@ bool IsMissing(DWORD error) {
            error == ERROR_INVALID_NAME || error == ERROR_BAD_EXE_FORMAT;
 }
 
-// Hidden and suspended, so that it joins the job before it can start anything of its own. A
-// program that was just unpacked can be held for a moment (a virus scanner, and Wine under load),
-// so a start is tried again unless the program or folder simply isn't there.
-PipedChild StartSuspended(const std::wstring& commandLine, const std::wstring& workingDirectory) {
-    const PipedStart how{workingDirectory, CREATE_NO_WINDOW | CREATE_SUSPENDED, true};
+// Windows refuses a current folder longer than this (MAX_PATH less the backslash it adds and the
+// terminating null), and Wine then starts the child in C:\windows instead.
+constexpr size_t MaxWorkingFolder = MAX_PATH - 2;
+
+bool UsableWorkingFolder(const std::wstring& folder) {
+    if (folder.empty()) return true;
+    if (folder.size() > MaxWorkingFolder || !fs::path(folder).is_absolute()) return false;
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Hidden, inside the job, by its full path. A program that was just unpacked can be held for a
+// moment (a virus scanner, and Wine under load), so a start is tried again unless the program or
+// folder simply isn't there.
+PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
+                      const std::wstring& workingDirectory) {
+    const std::wstring failure = L"Couldn't start: " + WithoutCredentials(commandLine);
+    if (!JobObject || !program.is_absolute() || !UsableWorkingFolder(workingDirectory)) throw Failed(failure);
+    PipedStart how{workingDirectory, CREATE_NO_WINDOW, true, nullptr, program.c_str(), JobObject.get(), true};
     for (int attempt = 0;; ++attempt) {
         PipedChild child = StartPiped(commandLine, how);
         if (!child.output) throw Failed(L"Couldn't create a pipe.");
         if (child.started.hProcess) return child;
-        if (attempt == 2 || IsMissing(child.startError))
-            throw Failed(L"Couldn't start: " + WithoutCredentials(commandLine));
+        if (attempt == 2 || IsMissing(child.startError)) throw Failed(failure);
         Sleep(250);
     }
 }
 
-void PassOn(const std::string& line, const LineHandler& handler) {
-    if (handler) handler(line);
-    if (!IsProgressMeterLine(line)) Log(FromUtf8(line));
-}
+// One overlapped read at a time from the pipe's read end. A read still pending is cancelled and
+// completed before the buffer goes away.
+class PipeReader {
+  public:
+    enum class Result { Data, Pending, End };
 
-void ReadLines(HANDLE readEnd, const LineHandler& handler) {
-    OutputLines lines;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        lines.Add(std::string_view(chunk, got), [&](const std::string& line) { PassOn(line, handler); });
+    explicit PipeReader(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PipeReader() { Cancel(); }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+
+    HANDLE Event() const { return event_.get(); }
+    std::string_view Data() const { return {chunk_, got_}; }
+
+    Result Start() {
+        overlapped_ = OVERLAPPED{};
+        overlapped_.hEvent = event_.get();
+        got_ = 0;
+        if (!ReadFile(pipe_, chunk_, ReadChunk, nullptr, &overlapped_) && GetLastError() != ERROR_IO_PENDING)
+            return Result::End; // ERROR_BROKEN_PIPE: every holder of the write end has closed it
+        pending_ = true;
+        return Complete();
     }
-    std::string tail = lines.Finish();
-    if (tail.empty()) return;
-    if (handler) handler(tail);
-    // The last words of a child are logged whatever they look like.
-    Log(FromUtf8(tail));
-}
 
-// The job ends with an exception from the handler: nothing the child started may go on writing
-// into the install, and a later job in the same window must not meet it.
-void EndTree(HANDLE process, HANDLE readEnd) {
-    if (TerminateChildren()) {
-        // The pipe ends once the whole tree has gone, and with it every handle the tree held.
-        char chunk[4096];
+    Result Complete() {
         DWORD got = 0;
-        while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        if (GetOverlappedResult(pipe_, &overlapped_, &got, FALSE)) {
+            pending_ = false;
+            got_ = got;
+            return Result::Data;
         }
-    } else {
-        TerminateProcess(process, 1);
+        if (GetLastError() == ERROR_IO_INCOMPLETE) return Result::Pending;
+        pending_ = false;
+        return Result::End;
     }
-    WaitForSingleObject(process, INFINITE);
+
+    // True when the cancelled read had brought data after all.
+    bool Cancel() {
+        if (!pending_) return false;
+        CancelIoEx(pipe_, &overlapped_);
+        DWORD got = 0;
+        BOOL done = GetOverlappedResult(pipe_, &overlapped_, &got, TRUE);
+        pending_ = false;
+        got_ = done ? got : 0;
+        return got_ > 0;
+    }
+
+  private:
+    HANDLE pipe_;
+    UniqueHandle event_;
+    OVERLAPPED overlapped_{};
+    bool pending_ = false;
+    char chunk_[ReadChunk];
+    size_t got_ = 0;
+};
+
+// Splits a child's output into lines for the handler and the log; its buffers serve every line.
+class ChildOutput {
+  public:
+    explicit ChildOutput(const LineHandler& handler) : handler_(handler) {}
+    void Add(std::string_view bytes) {
+        lines_.Add(bytes, [this](const std::string& line) { Pass(line, false); });
+    }
+    void Finish() {
+        lines_.Finish([this](const std::string& line) { Pass(line, true); });
+    }
+
+  private:
+    void Pass(const std::string& line, bool last) {
+        if (handler_) handler_(line);
+        // The last words of a child are logged whatever they look like.
+        if (last || !IsProgressMeterLine(line)) log_.Write(line);
+    }
+
+    const LineHandler& handler_;
+    OutputLines lines_;
+    ChildLineLog log_;
+};
+
+// Reads until the pipe reports the end of the output, or, once the child itself has exited, until
+// the pipe has been quiet for a moment: something the child started may hold the pipe for ever.
+void ReadOutput(HANDLE process, PipeReader& reader, ChildOutput& output) {
+    bool exited = false;
+    ULONGLONG exitedAt = 0, lastData = 0, nextLook = 0;
+    for (;;) {
+        PipeReader::Result result = reader.Start();
+        while (result == PipeReader::Result::Pending) {
+            ULONGLONG now = GetTickCount64();
+            DWORD timeout = INFINITE;
+            if (exited) {
+                ULONGLONG until = std::min(lastData + AfterExitQuietMs, exitedAt + AfterExitMostMs);
+                if (now >= until) return;
+                timeout = DWORD(until - now);
+            }
+            HANDLE handles[] = {reader.Event(), process};
+            DWORD woke = WaitForMultipleObjects(exited ? 1 : 2, handles, FALSE, timeout);
+            if (woke == WAIT_OBJECT_0) {
+                result = reader.Complete();
+            } else if (woke == WAIT_OBJECT_0 + 1) {
+                exited = true;
+                exitedAt = lastData = GetTickCount64();
+            } else if (woke != WAIT_TIMEOUT) {
+                return;
+            }
+        }
+        if (result == PipeReader::Result::End) return;
+        output.Add(reader.Data());
+        ULONGLONG now = GetTickCount64();
+        if (exited) {
+            lastData = now;
+            if (now >= exitedAt + AfterExitMostMs) return;
+        } else if (now >= nextLook) {
+            // Output that never pauses still lets the child's exit be seen.
+            nextLook = now + 10;
+            if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+                exited = true;
+                exitedAt = lastData = now;
+            }
+        }
+    }
+}
+
+// The processes in the job other than `except`: Wine goes on listing a process that has exited
+// for a moment, so the child that was waited for is left out by its id.
+DWORD ProcessesInJob(DWORD except = 0) {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 256;
+    if (!QueryInformationJobObject(JobObject.get(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr) &&
+        GetLastError() != ERROR_MORE_DATA)
+        return 0;
+    DWORD count = 0;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i)
+        count += ids.list.ProcessIdList[i] != except;
+    return count + (ids.list.NumberOfAssignedProcesses - ids.list.NumberOfProcessIdsInList);
+}
+
+// Ends everything in the job and waits a little for it to be gone, so that the next step doesn't
+// meet it holding files of the install.
+void EndJobProcesses(DWORD except = 0) {
+    TerminateJobObject(JobObject.get(), 1);
+    for (int i = 0; i < 500 && ProcessesInJob(except) > 0; ++i)
+        Sleep(10);
+}
+
+// Whatever the child left running (a compiler server, a daemon) holds the pipe and files of the
+// install; only one child runs at a time, so everything else in the job is the child's.
+void EndLeftovers(HANDLE child, const std::wstring& name) {
+    DWORD left = ProcessesInJob(GetProcessId(child));
+    if (left == 0) return;
+    EndJobProcesses(GetProcessId(child));
+    Log(L"Ended " + std::to_wstring(left) + (left == 1 ? L" process" : L" processes") + L" that " + name +
+        L" left running.");
 }
 
 } // namespace
 
-DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDirectory,
+DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
                  const LineHandler& handler) {
-    Log(L"$ " + WithoutCredentials(commandLine));
-    PipedChild child = StartSuspended(commandLine, workingDirectory);
-    AssignProcessToJobObject(JobObject.get(), child.started.hProcess);
-    ResumeThread(child.started.hThread);
-    try {
-        ReadLines(child.output.get(), handler);
-    } catch (...) {
-        EndTree(child.started.hProcess, child.output.get());
-        throw;
+    const std::wstring tail = arguments.empty() ? std::wstring() : L" " + arguments;
+    Log(L"$ " + WithoutCredentials(ProgramName(program) + tail));
+    PipedChild child = StartInJob(program, Quote(program.wstring()) + tail, workingDirectory);
+    HANDLE process = child.started.hProcess;
+    ChildOutput output(handler);
+    {
+        PipeReader reader(child.output.get());
+        try {
+            ReadOutput(process, reader, output);
+            if (reader.Cancel()) output.Add(reader.Data());
+            output.Finish();
+        } catch (...) {
+            // The job ends with an exception from the handler: nothing the child started may go on
+            // writing into the install, and a later job in the same window must not meet it.
+            reader.Cancel();
+            EndJobProcesses(GetProcessId(process));
+            WaitForSingleObject(process, INFINITE);
+            throw;
+        }
     }
-    child.output.reset();
-    DWORD exitCode = WaitForExitCode(child.started.hProcess);
+    DWORD exitCode = WaitForExitCode(process);
+    EndLeftovers(process, ProgramName(program));
     CheckCancelled();
     return exitCode;
 }
 
-bool GitOutput(const fs::path& folder, const std::wstring& arguments, std::string& out) {
+bool GitOutput(const fs::path& git, const fs::path& folder, const std::wstring& arguments, std::string& out) {
     out.clear();
-    std::wstring command = L"git -C " + Quote(folder.wstring()) + L" " + arguments;
-    DWORD exitCode = RunProcess(command, folder.wstring(), [&out](const std::string& line) {
-        if (out.empty()) out = line;
-    });
+    DWORD exitCode = RunProcess(git, L"-C " + Quote(folder.wstring()) + L" " + arguments, folder.wstring(),
+                                [&out](const std::string& line) {
+                                    if (out.empty()) out = line;
+                                });
     return exitCode == 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "services/output_lines.h"
 #include "services/unique.h"
 
 #include <windows.h>
@@ -7,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -18,29 +18,12 @@ using LineHandler = std::function<void(const std::string& line)>;
 // drive root such as E:\ still reaches the child as E:\ and doesn't escape the closing quote.
 std::wstring Quote(const std::wstring& path);
 
-// Splits a child's output into lines as it arrives: LF and CR both end a line, empty lines are
-// dropped, and an unterminated tail waits for more bytes (or for Finish).
-class OutputLines {
-  public:
-    template <class Emit> void Add(std::string_view bytes, Emit&& emit) {
-        pending_.append(bytes);
-        size_t start = 0;
-        for (size_t end; (end = pending_.find_first_of("\r\n", start)) != std::string::npos; start = end + 1)
-            if (end > start) emit(pending_.substr(start, end - start));
-        pending_.erase(0, start);
-    }
-    // What is left once the child has closed its output; empty when it ended with a line end.
-    std::string Finish() { return std::exchange(pending_, std::string()); }
-
-  private:
-    std::string pending_;
-};
-
 // Two leading spaces and a percent sign: a meter that a build redraws many times a second.
 bool IsProgressMeterLine(std::string_view line);
 
 // The one job object every child of an install goes into; closing it kills them all. Made at
-// start-up, before any worker thread exists, and closed at the end of window mode.
+// start-up, before any worker thread exists, and closed at the end of window mode. The setup
+// itself is never in it (nor in any kill-on-close job): the game that Play starts outlives it.
 extern UniqueHandle JobObject;
 UniqueHandle CreateKillOnCloseJob();
 void SetUpJobObject();
@@ -54,11 +37,15 @@ struct PipedStart {
     DWORD flags = 0;               // CreateProcessW's creation flags
     bool hidden = false;           // the child's windows start hidden
     void* environment = nullptr;   // an environment block for the flags, or null for this process's
+    const wchar_t* program =
+        nullptr;                   // the program's full path; null: the command line's first word, looked up
+    HANDLE job = nullptr;          // the child is created inside this job, never a moment outside it
+    bool overlappedOutput = false; // the reading end takes overlapped reads
 };
 // A child whose standard output and error go into one pipe that this process reads.
 struct PipedChild {
     UniqueProcessInformation started; // no process when it couldn't start
-    UniqueHandle output;              // the pipe's reading end; empty when no pipe could be made
+    UniqueFile output;                // the pipe's reading end; empty when no pipe could be made
     DWORD startError = 0;             // GetLastError of a start that failed
 };
 // Starts a child with both of its outputs on a new pipe and this process's input as its own.
@@ -66,10 +53,22 @@ PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how);
 // Waits for a process to end; its exit code, or 1 when that can't be read.
 DWORD WaitForExitCode(HANDLE process);
 
-// Runs a child hidden, inside JobObject, with stdout and stderr in one pipe whose lines go to the
-// handler and the log. Returns its exit code; throws Failed when it can't start or on cancel.
-DWORD RunProcess(const std::wstring& commandLine, const std::wstring& workingDirectory,
+// Once the child has exited, its output is read until the pipe has been quiet this long, and for
+// no longer than the second figure in all: whatever still holds the pipe then is ended.
+inline constexpr ULONGLONG AfterExitQuietMs = 500;
+inline constexpr ULONGLONG AfterExitMostMs = 3000;
+
+// The program's name as the log shows it: "git" for C:\Program Files\Git\cmd\git.exe.
+std::wstring ProgramName(const fs::path& program);
+
+// Runs `program`, a full path (nothing is looked up, so no other file of that name can stand in
+// for it), with `arguments`: hidden, inside JobObject from its first instruction, stdout and
+// stderr in one pipe whose lines go to the handler and the log. The log shows "$ " + the
+// program's name + the arguments. The child's exit ends the wait: what is left in the pipe is
+// read, then whatever the child left running is ended. Returns the child's exit code; throws
+// Failed when it can't start or on cancel.
+DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
                  const LineHandler& handler = {});
 
-// "git -C <folder> <arguments>" in folder; out gets the first non-empty line Git printed.
-bool GitOutput(const fs::path& folder, const std::wstring& arguments, std::string& out);
+// Git (its full path) with "-C <folder> <arguments>" in folder; out gets the first non-empty line.
+bool GitOutput(const fs::path& git, const fs::path& folder, const std::wstring& arguments, std::string& out);

@@ -41,31 +41,71 @@ static bool PostWaiting(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-static void PostText(UINT message, WPARAM wParam, const std::wstring& text) {
-    auto copy = std::make_unique<std::wstring>(text);
+static void PostText(UINT message, WPARAM wParam, std::wstring text) {
+    auto copy = std::make_unique<std::wstring>(std::move(text));
     if (PostWaiting(message, wParam, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
 }
 
+// Clean UTF-8 as a console line: only the setup's own progress lines may begin with "progress ".
+static void ConsoleBytes(std::string_view clean, std::string& bytes) {
+    constexpr std::string_view progress = "progress ";
+    bytes.clear();
+    for (size_t at = 0;;) {
+        if (clean.substr(at, progress.size()) == progress) bytes += ' ';
+        size_t feed = clean.find('\n', at);
+        size_t end = feed == std::string_view::npos ? clean.size() : feed + 1;
+        bytes.append(clean.data() + at, end - at);
+        if (feed == std::string_view::npos) break;
+        at = end;
+    }
+    bytes += '\n';
+}
+
+static std::string CleanText(const std::wstring& text) {
+    std::string clean;
+    CleanUtf8(ToUtf8(text), clean);
+    return clean;
+}
+
+std::string LogConsoleBytes(const std::wstring& line) {
+    std::string bytes;
+    ConsoleBytes(CleanText(line), bytes);
+    return bytes;
+}
+
+// The file first, then the console or the window; `scratch` is the caller's reusable buffer.
+static void LogClean(const std::string& clean, std::string& scratch) {
+    AppendToLog(clean, scratch);
+    if (!ConsoleMode) {
+        PostText(MsgLog, 0, FromUtf8(clean));
+    } else if (HasConsole()) {
+        ConsoleBytes(clean, scratch);
+        ConsoleWriteBytes(scratch);
+    }
+}
+
 void Log(const std::wstring& line) {
-    // Converted once for both the file and the console: a build logs every line it prints.
-    std::string utf8 = ToUtf8(line);
-    AppendToLog(utf8);
-    if (ConsoleMode)
-        ConsoleWriteUtf8(utf8);
-    else
-        PostText(MsgLog, 0, line);
+    std::string scratch;
+    LogClean(CleanText(line), scratch);
+}
+
+void ChildLineLog::Write(std::string_view bytes) {
+    CleanLine(bytes, clean_);
+    LogClean(clean_, out_);
 }
 
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam) {
     if (!ConsoleMode) {
-        PostText(message, wParam, text);
+        PostText(message, wParam, FromUtf8(CleanText(text)));
         return;
     }
     if (message == MsgStatus) {
         CurrentStatus = text;
         ReportProgress(0.0);
     } else if (message == MsgLog) {
-        ConsoleWrite(text);
+        std::string bytes;
+        ConsoleBytes(CleanText(text), bytes);
+        ConsoleWriteBytes(bytes);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "services/messages.h"
 
 #include <string>
+#include <string_view>
 
 // What the job tells the user while it runs: in window mode posted to MainWindow, in console mode
 // printed as log lines and "progress" lines.
@@ -20,8 +21,21 @@ void SetProgressSlice(double base, double span);
 // A new job's progress: nothing shown yet, no status and no slice.
 void ResetProgress();
 
-// A line for setup.log and the console or the details pane.
+// One log line: setup.log, then the window's details pane or the console. Control characters other
+// than tab and line feed become U+FFFD; on the console a line that would begin with "progress "
+// gets one leading space, so that only the setup itself ever writes a progress line there.
 void Log(const std::wstring& line);
+
+// Logs a child's output lines the way Log does, each checked once and kept as UTF-8 for setup.log
+// and the console (only the window's copy becomes UTF-16). Its buffers serve every line.
+class ChildLineLog {
+  public:
+    void Write(std::string_view bytes);
+
+  private:
+    std::string clean_;
+    std::string out_;
+};
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam);
 void Stage(const std::wstring& title);
 void ReportProgress(double fraction);
@@ -34,3 +48,5 @@ void PostDone(bool success, const std::wstring& message);
 
 // The text of one progress line, for a fraction already mapped and clamped.
 std::wstring ProgressLine(double overall, const std::wstring& status);
+// The bytes one log line adds to the console, line feed included.
+std::string LogConsoleBytes(const std::wstring& line);

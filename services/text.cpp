@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cwchar>
 
 std::string ToUtf8(std::wstring_view text) {
@@ -35,4 +36,81 @@ std::wstring FormatSize(std::uint64_t bytes) {
     else
         swprintf(text, 32, L"%.0f MB", double(bytes) / double(1ull << 20));
     return text;
+}
+
+static constexpr char Replacement[] = "\xEF\xBF\xBD";
+
+static bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// One pass: plain printable ASCII is copied in runs, everything else is looked at byte by byte.
+bool CleanUtf8(std::string_view bytes, std::string& out) {
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x7F)
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        i = run;
+        if (i == n) break;
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c == '\t' || c == '\n')
+                out += char(c);
+            else
+                out += Replacement;
+            ++i;
+            continue;
+        }
+        size_t length;
+        std::uint32_t code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            out.clear();
+            return false;
+        }
+        if (n - i < length) {
+            out.clear();
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if (!IsContinuation(p[i + k])) {
+                out.clear();
+                return false;
+            }
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are no UTF-8.
+        bool valid = (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
+                     (length == 4 && code >= 0x10000 && code <= 0x10FFFF) || length == 2;
+        if (!valid) {
+            out.clear();
+            return false;
+        }
+        if (code >= 0x80 && code <= 0x9F)
+            out += Replacement;
+        else
+            out.append(bytes.data() + i, length);
+        i += length;
+    }
+    return true;
+}
+
+void CleanLine(std::string_view bytes, std::string& out) {
+    if (CleanUtf8(bytes, out)) return;
+    int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring text = size > 0 ? Convert(CP_ACP, bytes, size) : std::wstring{};
+    CleanUtf8(ToUtf8(text), out);
 }

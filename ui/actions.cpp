@@ -4,6 +4,7 @@
 #include "install/job.h"
 #include "services/caption.h"
 #include "services/failed.h"
+#include "services/paths.h"
 #include "services/process.h"
 #include "services/report.h"
 #include "services/text.h"
@@ -131,8 +132,9 @@ static bool Validate(const Choices& choices) {
 
 static Choices ChoicesFromControls() {
     Choices choices;
-    choices.source = ControlText(IDC_SOURCE_PATH);
-    choices.installFolder = ControlText(IDC_FOLDER_PATH);
+    // As Windows reads them: absolute, without trailing spaces or dots in any part.
+    choices.source = CanonicalPath(ControlText(IDC_SOURCE_PATH));
+    choices.installFolder = CanonicalPath(ControlText(IDC_FOLDER_PATH));
     choices.desktopShortcut = IsChecked(IDC_SHORTCUT);
     choices.freeUpSpace = IsChecked(IDC_FREE_SPACE);
     choices.deleteDiscImage = IsChecked(IDC_DELETE_ISO) && !IsChecked(IDC_SOURCE_FOLDER);

@@ -59,10 +59,10 @@ TEST(ParseBuildLine, AStatusBetweenCountersChangesNothingElse) {
     EXPECT_EQ(parser.Parse("[6/10] b"), Percent(60));
 }
 
-TEST(BuildCommand, TheSourceGoesWithTheFirstBuildOnly) {
-    EXPECT_EQ(BuildCommand(L"D:\\Discs\\Gravelorn.iso", false),
-              L"python -u tools\\build.py --iso \"D:\\Discs\\Gravelorn.iso\"");
-    EXPECT_EQ(BuildCommand(L"E:\\", false), L"python -u tools\\build.py --iso \"E:\\\\\"");
-    EXPECT_EQ(BuildCommand(L"D:\\Discs\\Gravelorn.iso", true), L"python -u tools\\build.py");
-    EXPECT_EQ(BuildCommand(L"", true), L"python -u tools\\build.py");
+TEST(BuildArguments, TheSourceGoesWithTheFirstBuildOnly) {
+    EXPECT_EQ(BuildArguments(L"D:\\Discs\\Gravelorn.iso", false),
+              L"-u tools\\build.py --iso \"D:\\Discs\\Gravelorn.iso\"");
+    EXPECT_EQ(BuildArguments(L"E:\\", false), L"-u tools\\build.py --iso \"E:\\\\\"");
+    EXPECT_EQ(BuildArguments(L"D:\\Discs\\Gravelorn.iso", true), L"-u tools\\build.py");
+    EXPECT_EQ(BuildArguments(L"", true), L"-u tools\\build.py");
 }

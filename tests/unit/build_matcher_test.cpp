@@ -11,7 +11,6 @@ namespace {
 struct RegexMatchers {
     std::regex stepCounter{R"(^\[([0-9]+)/([0-9]+)\])"};
     std::regex percentage{R"(^\s*([0-9]+)%)"};
-    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(std::locale());
 
     void ExpectSameAnswers(const std::string& line) const {
         std::smatch match;
@@ -21,7 +20,7 @@ struct RegexMatchers {
             EXPECT_EQ(counter->done, match[1].str()) << Shown(line);
             EXPECT_EQ(counter->total, match[2].str()) << Shown(line);
         }
-        std::optional<std::string_view> percent = MatchPercentage(line, ctype);
+        std::optional<std::string_view> percent = MatchPercentage(line);
         ASSERT_EQ(percent.has_value(), std::regex_search(line, match, percentage)) << Shown(line);
         if (percent) {
             EXPECT_EQ(*percent, match[1].str()) << Shown(line);

@@ -37,9 +37,10 @@ class ConsoleWrites : public ::testing::Test {
 };
 
 TEST_F(ConsoleWrites, EveryLineOfAChildIsOneWriteOfItsOwn) {
-    std::wstring command =
-        L"\"" + FixtureExe(L"fixture_print").wstring() + L"\" \"[1/2] a\\r\\n==> b\\nc\\r\\n  45%\\nd\"";
-    ASSERT_EQ(RunProcess(command, L"", {}), 0u);
+    JobObject = CreateKillOnCloseJob();
+    ASSERT_EQ(RunProcess(FixtureExe(L"fixture_print"), L"\"[1/2] a\\r\\n==> b\\nc\\r\\n  45%\\nd\"", L"", {}),
+              0u);
+    JobObject.reset();
     std::vector<std::string> writes = Writes();
     ASSERT_FALSE(writes.empty());
     writes.erase(writes.begin()); // the "$ " line

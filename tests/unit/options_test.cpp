@@ -46,8 +46,15 @@ TEST(Options, WindowScansTakeTheNextArgumentWithoutConsumingIt) {
     std::vector<std::wstring> args = {L"--update", L"--snapshot", L"a.png",
                                       L"--update", L"D:\\G",      L"--snapshot"};
     EXPECT_EQ(LastOptionValue(args, L"--update"), L"D:\\G");
-    EXPECT_EQ(FirstOptionValue(args, L"--update"), L"--snapshot");
-    EXPECT_EQ(FirstOptionValue(args, L"--snapshot"), L"a.png");
-    EXPECT_EQ(FirstOptionValue({L"--snapshot"}, L"--snapshot"), L"");
+    EXPECT_EQ(FirstNonEmptyOptionValue(args, L"--update"), L"--snapshot");
+    EXPECT_EQ(FirstNonEmptyOptionValue(args, L"--snapshot"), L"a.png");
+    EXPECT_EQ(FirstNonEmptyOptionValue({L"--snapshot"}, L"--snapshot"), L"");
     EXPECT_EQ(LastOptionValue({L"--update", L""}, L"--update"), L"");
+}
+
+// An empty value would otherwise win and open the normal window, which never exits.
+TEST(Options, SnapshotTakesTheFirstValueThatIsNotEmpty) {
+    EXPECT_EQ(FirstNonEmptyOptionValue({L"--snapshot", L"", L"--snapshot", L"f.png"}, L"--snapshot"),
+              L"f.png");
+    EXPECT_EQ(FirstNonEmptyOptionValue({L"--snapshot", L""}, L"--snapshot"), L"");
 }

@@ -61,10 +61,57 @@ TEST(OutputLines, SplitsAtEitherLineEndAcrossChunks) {
     };
     for (const SplitCase& c : cases) {
         OutputLines splitter;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines, tail;
         for (const std::string& chunk : c.chunks)
             splitter.Add(chunk, [&](const std::string& line) { lines.push_back(line); });
         EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(splitter.Finish(), c.tail);
+        splitter.Finish([&](const std::string& line) { tail.push_back(line); });
+        EXPECT_EQ(tail, c.tail.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tail});
+    }
+}
+
+// The lines a splitter hands on for the given chunks, the unterminated tail last.
+static std::vector<std::string> Split(const std::vector<std::string>& chunks) {
+    OutputLines splitter;
+    std::vector<std::string> lines;
+    auto keep = [&](const std::string& line) { lines.push_back(line); };
+    for (const std::string& chunk : chunks)
+        splitter.Add(chunk, keep);
+    splitter.Finish(keep);
+    return lines;
+}
+
+TEST(OutputLines, ALongLineIsCutOnceAndItsRestDropped) {
+    const size_t max = OutputLines::MaxLine;
+    const std::string cut = std::string(OutputLines::CutMark);
+    const std::string full(max, 'a');
+    // A line of exactly the limit stays whole, one byte more is cut, in one chunk or many.
+    EXPECT_EQ(Split({full + "\nnext\n"}), (std::vector<std::string>{full, "next"}));
+    EXPECT_EQ(Split({full + "b\nnext\n"}), (std::vector<std::string>{full + cut, "next"}));
+    std::vector<std::string> pieces(3 * max / 1000 + 1, std::string(1000, 'a'));
+    pieces.push_back("\rnext");
+    EXPECT_EQ(Split(pieces), (std::vector<std::string>{full + cut, "next"}));
+    // Unterminated: handed on as soon as it is known to be too long; nothing more after it.
+    EXPECT_EQ(Split({full, "bbb", "ccc"}), (std::vector<std::string>{full + cut}));
+    // A character that the limit would split goes whole with the rest of the line.
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string before(max - 1, 'a');
+    EXPECT_EQ(Split({before + euro + "\n"}), (std::vector<std::string>{before + cut}));
+    const std::string fits(max - 3, 'a');
+    EXPECT_EQ(Split({fits + euro + "x\n"}), (std::vector<std::string>{fits + euro + cut}));
+}
+
+TEST(OutputLines, CutsBeforeAUtf8CharacterItWouldSplit) {
+    std::string line(OutputLines::MaxLine + 8, 'a');
+    EXPECT_EQ(OutputLines::CutAt(line), OutputLines::MaxLine);
+    for (size_t width : {2, 3, 4}) {
+        for (size_t into = 1; into < width; ++into) {
+            std::string text(OutputLines::MaxLine - into, 'a');
+            const char* leads[] = {"", "", "\xC3", "\xE2", "\xF0"};
+            text += leads[width];
+            text += std::string(width - 1, '\x80');
+            text += "zzzz";
+            EXPECT_EQ(OutputLines::CutAt(text), OutputLines::MaxLine - into) << width << " " << into;
+        }
     }
 }

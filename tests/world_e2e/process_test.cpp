@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
-// A Python child that writes exactly these bytes (given as a Python bytes literal) and exits.
+static fs::path Python() {
+    return WorldBin() / L"python.exe";
+}
+
+// Arguments for a Python child that writes exactly these bytes (a Python bytes literal) and exits.
 static std::wstring Writes(const std::string& bytesLiteral, int exitCode = 0) {
-    return L"python -c \"import sys; sys.stdout.buffer.write(" + FromUtf8(bytesLiteral) +
+    return L"-c \"import sys; sys.stdout.buffer.write(" + FromUtf8(bytesLiteral) +
            L"); sys.stdout.flush(); sys.exit(" + std::to_wstring(exitCode) + L")\"";
 }
 
@@ -30,11 +34,12 @@ TEST(RunProcess, SplitsLinesAndKeepsMetersOutOfTheLog) {
     for (const OutputCase& c : cases) {
         InProcessJob job;
         std::vector<std::string> handled;
-        std::wstring command = Writes(c.bytes);
-        DWORD exitCode = RunProcess(command, {}, [&](const std::string& line) { handled.push_back(line); });
+        std::wstring arguments = Writes(c.bytes);
+        DWORD exitCode =
+            RunProcess(Python(), arguments, {}, [&](const std::string& line) { handled.push_back(line); });
         EXPECT_EQ(exitCode, 0u) << c.bytes;
         EXPECT_EQ(handled, c.handled) << c.bytes;
-        std::vector<std::string> logged = {"$ " + ToUtf8(command)};
+        std::vector<std::string> logged = {"$ python " + ToUtf8(arguments)};
         logged.insert(logged.end(), c.logged.begin(), c.logged.end());
         EXPECT_EQ(job.LogLines(), logged) << c.bytes;
     }
@@ -44,8 +49,8 @@ TEST(RunProcess, MergesStandardErrorAndReturnsTheExitCode) {
     InProcessJob job;
     std::vector<std::string> handled;
     DWORD exitCode = RunProcess(
-        L"python -c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"", {},
-        [&](const std::string& line) { handled.push_back(line); });
+        Python(), L"-c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"",
+        {}, [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(exitCode, 7u);
     EXPECT_EQ(handled, (std::vector<std::string>{"out", "err"}));
 }
@@ -54,21 +59,36 @@ TEST(RunProcess, StartsInTheWorkingDirectory) {
     InProcessJob job;
     std::vector<std::string> handled;
     fs::create_directories(job.folder() / L"here");
-    RunProcess(L"python -c \"import os; print(os.getcwd())\"", (job.folder() / L"here").wstring(),
+    RunProcess(Python(), L"-c \"import os; print(os.getcwd())\"", (job.folder() / L"here").wstring(),
                [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{UnixPath(job.folder() / L"here")});
 }
 
 TEST(RunProcess, AProgramThatDoesNotExistFailsAfterItsCommandIsLogged) {
     InProcessJob job;
-    const std::wstring command = L"no-such-program-anywhere --version";
+    const fs::path missing = job.folder() / L"no-such-program.exe";
     try {
-        RunProcess(command, {});
+        RunProcess(missing, L"--version", {});
         FAIL() << "started a program that doesn't exist";
     } catch (const Failed& failure) {
-        EXPECT_EQ(failure.message, L"Couldn't start: " + command);
+        EXPECT_EQ(failure.message, L"Couldn't start: \"" + missing.wstring() + L"\" --version");
     }
-    EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ no-such-program-anywhere --version"});
+    EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ no-such-program --version"});
+}
+
+// The program is never looked for: a bare name, or a working folder Windows can't enter (Wine then
+// starts the child in C:\windows), is no start.
+TEST(RunProcess, OnlyAFullPathAndAUsableWorkingFolderStartAChild) {
+    InProcessJob job;
+    const std::wstring tooLong = (job.folder() / std::wstring(260, L'd')).wstring();
+    const std::vector<std::pair<fs::path, std::wstring>> refused = {
+        {L"python.exe", L""},
+        {Python(), (job.folder() / L"missing").wstring()},
+        {Python(), tooLong},
+        {Python(), L"relative"},
+    };
+    for (const auto& [program, folder] : refused)
+        EXPECT_THROW(RunProcess(program, L"-c pass", folder), Failed) << program << " in " << ToUtf8(folder);
 }
 
 TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
@@ -76,7 +96,7 @@ TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
     RequestCancel();
     std::vector<std::string> handled;
     try {
-        RunProcess(Writes(R"(b'still here\n')"), {},
+        RunProcess(Python(), Writes(R"(b'still here\n')"), {},
                    [&](const std::string& line) { handled.push_back(line); });
         FAIL() << "a cancelled job went on";
     } catch (const Failed& failure) {
@@ -87,7 +107,7 @@ TEST(RunProcess, ACancelledJobEndsOnceTheChildHasGoneWhateverItsExitCode) {
 
 TEST(RunProcess, CredentialsInACommandStayOutOfTheLog) {
     InProcessJob job;
-    RunProcess(L"python -c pass https://user:secret@example.invalid/x.git", {});
+    RunProcess(Python(), L"-c pass https://user:secret@example.invalid/x.git", {});
     EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ python -c pass https://example.invalid/x.git"});
 }
 
@@ -95,7 +115,7 @@ TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
     InProcessJob job;
     SetUpJobObject();
     int lines = 0;
-    EXPECT_THROW(RunProcess(L"python -c \"import time; print('go', flush=True); time.sleep(300)\"", {},
+    EXPECT_THROW(RunProcess(Python(), L"-c \"import time; print('go', flush=True); time.sleep(300)\"", {},
                             [&](const std::string&) {
                                 ++lines;
                                 throw Failed(L"handler gave up");
@@ -110,8 +130,9 @@ TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
     fs::path folder = job.folder() / L"disc folder";
     fs::create_directories(folder);
     std::vector<std::string> handled;
-    RunProcess(L"python -c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next",
-               {}, [&](const std::string& line) { handled.push_back(line); });
+    RunProcess(Python(),
+               L"-c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next", {},
+               [&](const std::string& line) { handled.push_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{"['" + UnixPath(folder) + "', 'next']"});
 }
 
@@ -121,8 +142,9 @@ TEST(RunProcess, CancellingEndsTheChildThroughTheJobObject) {
     SetUpJobObject();
     std::vector<std::string> handled;
     try {
-        RunProcess(L"python -c \"import time; print('started', flush=True); time.sleep(300); print('late')\"",
-                   {}, [&](const std::string& line) {
+        RunProcess(Python(),
+                   L"-c \"import time; print('started', flush=True); time.sleep(300); print('late')\"", {},
+                   [&](const std::string& line) {
                        handled.push_back(line);
                        RequestCancel();
                        TerminateChildren();
@@ -133,4 +155,37 @@ TEST(RunProcess, CancellingEndsTheChildThroughTheJobObject) {
     }
     EXPECT_EQ(handled, std::vector<std::string>{"started"});
     CloseJobObject();
+}
+
+// Whether a process of this id still runs; a process that is gone can't be opened, or is signalled.
+static bool Running(DWORD pid) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// A helper that holds the pipe would keep a wait for the pipe's end going for its five minutes.
+TEST(RunProcess, TheChildsExitEndsTheWaitAndWhatItLeftRunningIsEnded) {
+    InProcessJob job;
+    fs::path pidFile = job.folder() / L"helper.pid";
+    SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", pidFile.c_str());
+    std::vector<std::string> handled;
+    ULONGLONG start = GetTickCount64();
+    DWORD exitCode = RunProcess(FixtureExe(L"fixture_linger"), L"7", {},
+                                [&](const std::string& line) { handled.push_back(line); });
+    ULONGLONG took = GetTickCount64() - start;
+    SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", nullptr);
+    EXPECT_EQ(exitCode, 7u);
+    EXPECT_LT(took, 60000u) << "waited for the helper rather than for the child";
+    EXPECT_EQ(handled, std::vector<std::string>{"left a helper running"});
+    std::vector<std::string> lines = job.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Ended 1 process that fixture_linger left running.");
+    DWORD helper = DWORD(std::stoul(ReadBytes(pidFile)));
+    EXPECT_FALSE(Running(helper)) << "the helper outlived the run";
+}
+
+TEST(RunProcess, AChildThatLeavesNothingBehindLogsNoEnding) {
+    InProcessJob job;
+    RunProcess(Python(), Writes(R"(b'done\n')"), {});
+    EXPECT_EQ(job.LogLines().back(), "done");
 }

@@ -15,6 +15,7 @@ class SourceStage : public ::testing::Test {
         job_.installFolder = log_.folder() / L"install";
         job_.checkoutFolder = job_.installFolder / L"gravelorn-ashvane";
         job_.toolsFolder = job_.installFolder / L"tools";
+        job_.gitExe = WorldBin() / L"git.exe";
         fs::create_directories(job_.installFolder);
     }
     std::wstring Checkout() const { return Quote(job_.checkoutFolder.wstring()); }
@@ -24,7 +25,7 @@ class SourceStage : public ::testing::Test {
     std::string Head() { return Git(L"rev-parse HEAD"); }
     std::string Branch() {
         std::string branch;
-        GitOutput(job_.checkoutFolder, L"symbolic-ref -q --short HEAD", branch);
+        GitOutput(job_.gitExe, job_.checkoutFolder, L"symbolic-ref -q --short HEAD", branch);
         return branch;
     }
     // What the source stage logged on its last run (setup.log holds every run of the test).
@@ -155,6 +156,7 @@ TEST_F(SourceStage, OfflineTheBranchIsBuiltAsItIs) {
     EXPECT_EQ(Head(), head);
 
     job_.choices.source = (WorldDir() / L"disc.iso").wstring();
+    job_.pythonExe = WorldBin() / L"python.exe";
     RunBuild(job_);
     EXPECT_TRUE(fs::exists(job_.checkoutFolder / L"build" / L"runtime" / L"GravelornLauncher.exe"));
 }
@@ -207,11 +209,12 @@ TEST_F(SourceStage, AFailedCloneSaysWhere) {
 TEST_F(SourceStage, GitOutputKeepsTheFirstLineAndFollowsTheExitCode) {
     Prepare();
     std::string out = "stale";
-    EXPECT_TRUE(GitOutput(job_.checkoutFolder, L"log --format=%s", out));
+    EXPECT_TRUE(GitOutput(job_.gitExe, job_.checkoutFolder, L"log --format=%s", out));
     EXPECT_EQ(out, "Start 1.0.4");
-    EXPECT_TRUE(GitOutput(job_.checkoutFolder, L"status --porcelain", out));
+    EXPECT_TRUE(GitOutput(job_.gitExe, job_.checkoutFolder, L"status --porcelain", out));
     EXPECT_EQ(out, "");
-    EXPECT_FALSE(GitOutput(job_.checkoutFolder, L"rev-parse -q --verify refs/heads/no-such-branch", out));
+    EXPECT_FALSE(
+        GitOutput(job_.gitExe, job_.checkoutFolder, L"rev-parse -q --verify refs/heads/no-such-branch", out));
     EXPECT_EQ(out, "");
 }
 

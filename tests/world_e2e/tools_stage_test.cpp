@@ -47,6 +47,22 @@ TEST_F(ToolsStage, ToolsOnPathAreUsedAsTheyAre) {
     EXPECT_EQ(ProcessPath(), path);
     EXPECT_TRUE(fs::is_directory(job_.toolsFolder));
     EXPECT_TRUE(fs::is_empty(job_.toolsFolder));
+    EXPECT_EQ(job_.gitExe, WorldBin() / L"git.exe");
+    EXPECT_EQ(job_.pythonExe, WorldBin() / L"python.exe");
+}
+
+// The job starts Git and Python by the paths found now: a relative PATH entry must not come to
+// mean another folder once the current folder is another one.
+TEST_F(ToolsStage, AToolFoundThroughARelativePathEntryIsRecordedByItsFullPath) {
+    std::error_code ignored;
+    fs::path before = fs::current_path();
+    fs::current_path(WorldBin().parent_path());
+    SetPath(WorldBin().filename().wstring() + L";" + systemPath_);
+    PrepareTools(job_);
+    fs::current_path(before, ignored);
+    EXPECT_EQ(job_.gitExe, WorldBin() / L"git.exe");
+    EXPECT_EQ(job_.pythonExe, WorldBin() / L"python.exe");
+    EXPECT_EQ(ToolLines().front(), "Git: using " + ToUtf8((WorldBin() / L"git.exe").wstring()));
 }
 
 TEST_F(ToolsStage, UnpackedCopiesGoFirstOnPathInTheOrderTheyAreHandled) {
@@ -67,6 +83,8 @@ TEST_F(ToolsStage, UnpackedCopiesGoFirstOnPathInTheOrderTheyAreHandled) {
     }
     EXPECT_EQ(ToolLines(), expected);
     EXPECT_EQ(ProcessPath(), path);
+    EXPECT_EQ(job_.gitExe, copies[0]);
+    EXPECT_EQ(job_.pythonExe, copies[4]);
 }
 
 TEST_F(ToolsStage, ACancelledJobStopsBeforeTheFirstTool) {

@@ -3,6 +3,7 @@
 #include "services/console.h"
 #include "services/failed.h"
 #include "services/log.h"
+#include "services/process.h"
 #include "services/report.h"
 #include "services/text.h"
 
@@ -59,6 +60,8 @@ InProcessJob::InProcessJob() : folder_(L"job"), oldPath_(Variable(L"PATH")) {
     SetConsole(true, INVALID_HANDLE_VALUE);
     ClearCancelRequest();
     ResetProgress();
+    // Children are only ever started inside the job, as start-up makes it.
+    if (!JobObject) SetUpJobObject();
     OpenLog((folder_.path() / L"setup.log").wstring());
 }
 

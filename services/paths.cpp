@@ -1,0 +1,61 @@
+#include "services/paths.h"
+
+#include <windows.h>
+
+// Where the parts begin: after "C:\", "\\server\share\" or "\\.\device\".
+static size_t RootLength(const std::wstring& path) {
+    if (path.size() >= 2 && path[1] == L':') return path.size() >= 3 && path[2] == L'\\' ? 3 : 2;
+    if (!path.starts_with(L"\\\\")) return path.starts_with(L"\\") ? 1 : 0;
+    size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos) return path.size();
+    size_t share = path.find(L'\\', server + 1);
+    return share == std::wstring::npos ? path.size() : share + 1;
+}
+
+std::wstring WithoutTrailingSpacesAndDots(const std::wstring& absolutePath) {
+    size_t root = RootLength(absolutePath);
+    std::wstring result = absolutePath.substr(0, root);
+    size_t at = root;
+    while (at <= absolutePath.size()) {
+        size_t end = absolutePath.find(L'\\', at);
+        if (end == std::wstring::npos) end = absolutePath.size();
+        std::wstring part = absolutePath.substr(at, end - at);
+        while (!part.empty() && (part.back() == L' ' || part.back() == L'.'))
+            part.pop_back();
+        if (!part.empty()) {
+            if (!result.empty() && result.back() != L'\\') result += L'\\';
+            result += part;
+        }
+        at = end + 1;
+    }
+    return result;
+}
+
+std::wstring CanonicalPath(const std::wstring& path) {
+    if (path.find_first_not_of(L' ') == std::wstring::npos) return {};
+    if (path.starts_with(L"\\\\?\\")) return path;
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return WithoutTrailingSpacesAndDots(full);
+}
+
+static bool IsFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+unsigned long CreateFolders(const std::wstring& folder) {
+    if (folder.empty() || IsFolder(folder)) return 0;
+    size_t parent = folder.find_last_of(L'\\');
+    if (parent != std::wstring::npos && parent >= RootLength(folder)) {
+        DWORD error = CreateFolders(folder.substr(0, parent));
+        if (error != 0) return error;
+    }
+    if (CreateDirectoryW(folder.c_str(), nullptr) || IsFolder(folder)) return 0;
+    DWORD error = GetLastError();
+    return error == 0 || error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
+}

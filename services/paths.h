@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// A folder or file the user typed, as Windows itself would read it: made absolute against the
+// current folder (GetFullPathNameW), with the trailing spaces and dots of each part removed and
+// no trailing backslash (a drive root keeps its own). Empty, or only spaces, gives empty; a
+// \\?\ path is taken literally, as Windows does.
+std::wstring CanonicalPath(const std::wstring& path);
+// The part rule alone, for a path that is already absolute.
+std::wstring WithoutTrailingSpacesAndDots(const std::wstring& absolutePath);
+
+// Creates a folder with every missing parent. 0 when the folder is there afterwards, else the
+// error of the step that failed (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ...).
+unsigned long CreateFolders(const std::wstring& folder);

@@ -1,0 +1,73 @@
+#include "services/write_failure.h"
+
+#include "services/paths.h"
+
+namespace fs = std::filesystem;
+
+static std::wstring WithoutPrefix(std::wstring path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\" + path.substr(7);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+    return path;
+}
+
+std::wstring DriveOf(const fs::path& path) {
+    std::wstring full = WithoutPrefix(CanonicalPath(path.wstring()));
+    wchar_t volume[MAX_PATH + 1] = {};
+    std::wstring drive;
+    if (GetVolumePathNameW(full.c_str(), volume, MAX_PATH + 1)) drive = WithoutPrefix(volume);
+    if (drive.empty()) drive = fs::path(full).root_name().wstring();
+    while (drive.size() > 2 && drive.back() == L'\\')
+        drive.pop_back();
+    if (drive.size() == 3 && drive[1] == L':') drive.pop_back();
+    return drive;
+}
+
+// The folder a failed write was meant for: the path itself when it is a folder, else the nearest
+// folder above it that exists, where the file or folder would have gone.
+static fs::path FolderOf(const fs::path& path) {
+    for (fs::path folder = path;; folder = folder.parent_path()) {
+        DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return folder;
+        if (folder.parent_path().empty() || folder.parent_path() == folder) return path.parent_path();
+    }
+}
+
+std::wstring DiskFullMessage(const fs::path& path) {
+    return L"The drive " + DriveOf(path) + L" is full: Setup couldn't write " + path.wstring() +
+           L". Free up some space there and try again.";
+}
+
+std::wstring WriteFailureMessage(const fs::path& path, DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return DiskFullMessage(path);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return L"Setup can't write to " + FolderOf(path).wstring() +
+               L" (it is read-only, or you may not change it). Choose another install folder.";
+    default: return {};
+    }
+}
+
+// The query wants a folder that exists; a file, or a folder that couldn't be made, asks its parent.
+bool FreeBytes(const fs::path& path, std::uint64_t& free) {
+    for (fs::path folder = path; !folder.empty(); folder = folder.parent_path()) {
+        ULARGE_INTEGER available{};
+        if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+            free = available.QuadPart;
+            return true;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return false;
+}
+
+bool DriveNearlyFull(const fs::path& path) {
+    std::uint64_t free = 0;
+    return FreeBytes(path, free) && free < NearlyFullBytes;
+}
+
+std::wstring BuildDiskFullMessage(const fs::path& installFolder) {
+    return L"The build failed because the drive " + DriveOf(installFolder) +
+           L" is full. Free up some space there and try again.";
+}
