@@ -6,6 +6,37 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#if defined(__GLIBCXX__)
+// An exception that nothing catches ends the process here. libstdc++'s own handler of this name
+// spells the exception's type through its demangler, 46 KB of the executable; defined here, it
+// keeps that one out of the link (a static library member is only taken for a missing symbol).
+// It writes the exception's text to standard error (a console-mode parent reads it) and aborts
+// as the default one does.
+void __gnu_cxx::__verbose_terminate_handler() {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    auto write = [error](const char* text) {
+        DWORD written = 0;
+        WriteFile(error, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    };
+    write("GravelornSetup: Unexpected error");
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& failure) {
+            write(": ");
+            write(failure.what());
+        } catch (...) {
+        }
+    }
+    write("\n");
+    std::abort();
+}
+#endif
+
 static std::vector<std::wstring> Arguments() {
     int count = 0;
     UniqueLocal argv(CommandLineToArgvW(GetCommandLineW(), &count));

@@ -9,6 +9,9 @@ import sys
 import zlib
 
 SIZES = [16, 24, 32, 48, 64, 128, 256]
+# Frames from this size up are stored as PNG: a fraction of a bitmap's bytes, and every Windows
+# since Vista reads them. The small ones stay bitmaps, which some older readers of icons expect.
+PNG_FROM = 64
 SUPERSAMPLE = 4
 
 TILE = (0x1B, 0x16, 0x16)
@@ -87,7 +90,7 @@ def dib(pixels):
 
 
 def main(path):
-    images = [(size, png(render(size)) if size == 256 else dib(render(size))) for size in SIZES]
+    images = [(size, png(render(size)) if size >= PNG_FROM else dib(render(size))) for size in SIZES]
     offset = 6 + 16 * len(images)
     directory = b""
     for size, data in images:

@@ -4,7 +4,6 @@
 
 #include <bcrypt.h>
 
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -82,16 +81,17 @@ std::optional<std::string> FileDigest(const std::filesystem::path& file, const s
     if (BCryptOpenAlgorithmProvider(provider.put(), algorithm.c_str(), nullptr, 0) != 0) return std::nullopt;
     UniqueHash hash;
     if (BCryptCreateHash(provider.get(), hash.put(), nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
+    UniqueFile in(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in) return std::nullopt;
     std::vector<char> buffer(1 << 20);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        ULONG got = ULONG(in.gcount());
-        if (got > 0 && BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in.get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) return std::nullopt;
+        if (got == 0) break;
+        if (BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
             return std::nullopt;
     }
-    if (in.bad()) return std::nullopt;
     DWORD size = 0, ignored = 0;
     if (BCryptGetProperty(provider.get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size,
                           &ignored, 0) != 0)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 // The resources of the shipped executable, read the way Explorer and the loader read them.
@@ -32,16 +33,28 @@ struct IconDirectoryEntry {
 };
 #pragma pack(pop)
 
-TEST_F(ExecutableResources, IconOneHasEveryFrameSize) {
+// The large frames are PNG (a fraction of a bitmap's bytes); the small ones stay bitmaps. Every
+// frame must still make an icon the way the shell makes one.
+TEST_F(ExecutableResources, IconOneHasEveryFrameSizeSmallOnesAsBitmapsLargeOnesAsPng) {
     std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
     ASSERT_GE(group.size(), 6u);
     WORD count = *reinterpret_cast<const WORD*>(group.data() + 4);
+    ASSERT_GE(group.size(), 6 + count * sizeof(IconDirectoryEntry));
     std::vector<int> sizes;
     for (WORD i = 0; i < count; ++i) {
         auto* entry =
             reinterpret_cast<const IconDirectoryEntry*>(group.data() + 6 + i * sizeof(IconDirectoryEntry));
-        sizes.push_back(entry->width == 0 ? 256 : entry->width);
-        EXPECT_FALSE(Resource(RT_ICON, MAKEINTRESOURCEW(entry->id)).empty());
+        int size = entry->width == 0 ? 256 : entry->width;
+        sizes.push_back(size);
+        std::string frame = Resource(RT_ICON, MAKEINTRESOURCEW(entry->id));
+        ASSERT_GT(frame.size(), 8u) << size;
+        bool png = frame.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+        EXPECT_EQ(png, size >= 64) << size;
+        HICON icon =
+            CreateIconFromResourceEx(reinterpret_cast<BYTE*>(frame.data()), static_cast<DWORD>(frame.size()),
+                                     TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+        EXPECT_NE(icon, nullptr) << size;
+        if (icon) DestroyIcon(icon);
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
@@ -62,6 +75,8 @@ TEST_F(ExecutableResources, VersionRecord) {
                    : std::wstring();
     };
     EXPECT_EQ(text(L"ProductName"), L"Gravelorn Ashvane");
+    EXPECT_EQ(text(L"CompanyName"), L"Narvelle");
+    EXPECT_NE(text(L"LegalCopyright").find(L"Narvelle"), std::wstring::npos);
     EXPECT_EQ(text(L"FileDescription"), L"Gravelorn Ashvane Setup");
     EXPECT_EQ(text(L"OriginalFilename"), L"GravelornSetup.exe");
     EXPECT_EQ(text(L"FileVersion"), L"1.0.3");
@@ -74,12 +89,83 @@ TEST_F(ExecutableResources, VersionRecord) {
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
 }
 
-TEST_F(ExecutableResources, ManifestAsksForCommonControlsSixAndDpiAwareness) {
+TEST_F(ExecutableResources, ManifestAsksForCommonControlsSix) {
     std::string manifest = Resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
               std::string::npos)
         << manifest;
-    EXPECT_NE(manifest.find("<dpiAware>true</dpiAware>"), std::string::npos);
+}
+
+// The manifest as the loader reads it: an activation context made from the executable's own
+// resource, so a misspelt element or namespace shows as a missing setting.
+class SetupManifest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::wstring exe = SetupExe().wstring();
+        ACTCTXW request{};
+        request.cbSize = sizeof(request);
+        request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        request.lpSource = exe.c_str();
+        request.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
+        context_ = CreateActCtxW(&request);
+        ASSERT_NE(context_, INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    void TearDown() override {
+        if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+    }
+    std::wstring Setting(const wchar_t* space, const wchar_t* name) {
+        wchar_t value[128] = {};
+        SIZE_T written = 0;
+        if (!QueryActCtxSettingsW(0, context_, space, name, value, std::size(value), &written)) return {};
+        return value;
+    }
+    std::string Information(ACTIVATION_CONTEXT_INFO_CLASS kind) {
+        std::string bytes(4096, '\0');
+        SIZE_T written = 0;
+        if (!QueryActCtxW(0, context_, nullptr, kind, bytes.data(), bytes.size(), &written)) return {};
+        bytes.resize(written);
+        return bytes;
+    }
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SetupManifest, RunsAsTheInvokerWithoutElevation) {
+    std::string bytes = Information(RunlevelInformationInActivationContext);
+    ASSERT_GE(bytes.size(), sizeof(ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION));
+    auto* level = reinterpret_cast<const ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION*>(bytes.data());
+    EXPECT_EQ(level->RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+    EXPECT_EQ(level->UiAccess, 0u);
+}
+
+TEST_F(SetupManifest, SupportsWindowsSevenToEleven) {
+    // The element layout grew over Windows versions; the identifiers are looked for anywhere.
+    std::string bytes = Information(CompatibilityInformationInActivationContext);
+    ASSERT_GE(bytes.size(), sizeof(DWORD));
+    EXPECT_EQ(*reinterpret_cast<const DWORD*>(bytes.data()), 4u);
+    const struct {
+        const char* system;
+        GUID id;
+    } systems[] = {
+        {"7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}},
+        {"8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}},
+        {"8.1", {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}},
+        {"10 and 11", {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}}},
+    };
+    for (const auto& [system, id] : systems) {
+        std::string wanted(reinterpret_cast<const char*>(&id), sizeof(id));
+        EXPECT_NE(bytes.find(wanted), std::string::npos) << "Windows " << system;
+    }
+}
+
+TEST_F(SetupManifest, DeclaresPerMonitorAwarenessLongPathsAndASystemAwareFallback) {
+    const wchar_t* v2005 = L"http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+    const wchar_t* v2016 = L"http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+    // Windows before 10 1607 read only dpiAware; later ones take the first value they know.
+    EXPECT_EQ(Setting(v2005, L"dpiAware"), L"true");
+    std::wstring awareness = Setting(v2016, L"dpiAwareness");
+    EXPECT_EQ(awareness.substr(0, awareness.find(L',')), L"PerMonitorV2");
+    EXPECT_NE(awareness.find(L"System"), std::wstring::npos) << awareness;
+    EXPECT_EQ(Setting(v2016, L"longPathAware"), L"true");
 }
 
 TEST(Executable, IsAGuiProgramForX64) {
