@@ -24,7 +24,8 @@ void CreateDesktopShortcut() {
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop)))
         return;
     ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)))) return;
+    if (FAILED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
+        return;
     link->SetPath(LauncherPath.c_str());
     link->SetWorkingDirectory(LauncherPath.parent_path().c_str());
     link->SetDescription(L"Gravelorn Ashvane");

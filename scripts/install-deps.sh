@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build git googletest
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    clang-19 lld-19 llvm-19
     wine wine64 wine64-tools
     xvfb xauth imagemagick xdotool
     libarchive-tools python3 g++ procps

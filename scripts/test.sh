@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: dependencies, the cross-build, then every test under Wine.
+# Fresh machine to test results: dependencies, the cross-build with GCC, then every test under
+# Wine; beside those tests the same code is built with clang 19 + lld (warnings as errors there
+# too), whose unit tests run under Wine once the GCC suite is done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset wine
 cmake --build --preset wine
-ctest --preset wine
+
+cmake --preset wine-clang >/dev/null
+mkdir -p build-clang
+# A few cores only, so that the timing of the tests beside it stays what it is when alone.
+cmake --build --preset wine-clang -j 4 >build-clang/build.log 2>&1 &
+clang_build=$!
+trap 'kill $clang_build 2>/dev/null || true' EXIT
+
+suite=0
+ctest --preset wine || suite=$?
+
+clang=0
+wait $clang_build || clang=$?
+trap - EXIT
+if [ "$clang" != 0 ]; then
+    echo "--- the clang build failed:"
+    cat build-clang/build.log
+    exit "$clang"
+fi
+echo "--- clang build: unit tests"
+ctest --preset wine-clang || clang=$?
+[ "$suite" = 0 ] || exit "$suite"
+exit "$clang"

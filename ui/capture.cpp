@@ -71,6 +71,12 @@ bool Render(HWND window, Pixels& pixels) {
     return printed;
 }
 
+// WIC's identifiers as its headers give them, defined here instead of linked from libuuid.
+constexpr CLSID WicFactoryClass = {
+    0xcacaf262, 0x9370, 0x4615, {0xa1, 0x3b, 0x9f, 0x55, 0x39, 0xda, 0x4c, 0x0a}};
+constexpr GUID PngContainer = {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}};
+constexpr GUID Bgra32 = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0f}};
+
 bool Encode(const Pixels& pixels, const std::wstring& path) {
     ComPtr<IWICImagingFactory> factory;
     ComPtr<IWICStream> stream;
@@ -78,16 +84,16 @@ bool Encode(const Pixels& pixels, const std::wstring& path) {
     ComPtr<IWICBitmapFrameEncode> frame;
     UINT stride = UINT(pixels.width) * 4;
     UINT size = stride * UINT(pixels.height);
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_PPV_ARGS(&factory))) &&
+    WICPixelFormatGUID format = Bgra32;
+    return SUCCEEDED(
+               CoCreateInstance(WicFactoryClass, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
            SUCCEEDED(factory->CreateStream(&stream)) &&
            SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
-           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+           SUCCEEDED(factory->CreateEncoder(PngContainer, nullptr, &encoder)) &&
            SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
            SUCCEEDED(frame->SetSize(UINT(pixels.width), UINT(pixels.height))) &&
-           SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && format == Bgra32 &&
            SUCCEEDED(frame->WritePixels(UINT(pixels.height), stride, size, pixels.bits)) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <string>
 
@@ -166,6 +167,65 @@ TEST_F(SetupManifest, DeclaresPerMonitorAwarenessLongPathsAndASystemAwareFallbac
     EXPECT_EQ(awareness.substr(0, awareness.find(L',')), L"PerMonitorV2");
     EXPECT_NE(awareness.find(L"System"), std::wstring::npos) << awareness;
     EXPECT_EQ(Setting(v2016, L"longPathAware"), L"true");
+}
+
+// The DLL names of one of the executable's import tables, read from the file as the loader does.
+static std::vector<std::string> ImportedDlls(const std::string& image, int directory) {
+    DWORD peOffset = *reinterpret_cast<const DWORD*>(image.data() + 0x3C);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image.data() + peOffset);
+    const auto* sections = IMAGE_FIRST_SECTION(headers);
+    auto at = [&](DWORD rva) -> const char* {
+        for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& section = sections[i];
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData)
+                return image.data() + section.PointerToRawData + (rva - section.VirtualAddress);
+        }
+        return nullptr;
+    };
+    auto name = [&](DWORD rva) {
+        std::string text = at(rva) ? at(rva) : "?";
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    std::vector<std::string> names;
+    DWORD table = headers->OptionalHeader.DataDirectory[directory].VirtualAddress;
+    if (table && directory == IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT) {
+        for (auto* entry = reinterpret_cast<const IMAGE_DELAYLOAD_DESCRIPTOR*>(at(table));
+             entry && entry->DllNameRVA; ++entry)
+            names.push_back(name(entry->DllNameRVA));
+    } else if (table) {
+        for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(table)); entry && entry->Name;
+             ++entry)
+            names.push_back(name(entry->Name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The DLLs only a job or the window needs are loaded at their first call, each toolchain its own
+// way: never at start (Wine initialises every DLL of the import table then), and a wrongly made
+// delay-import table (lld given GNU dlltool's libraries) crashes at that first call. A console
+// job without a game makes one (COM) before it ends with its message. GNU ld leaves the table's
+// directory entry empty: dlltool's own code finds its entries.
+TEST(Executable, DelayLoadedDllsLoadAtTheirFirstCall) {
+    const std::vector<std::string> delayLoaded = {"bcrypt.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
+                                                  "winhttp.dll"};
+    std::string image = ReadBytes(SetupExe());
+    std::string kind = GRAVELORN_DELAY_LOAD;
+    if (kind != "none") {
+        for (const std::string& dll : ImportedDlls(image, IMAGE_DIRECTORY_ENTRY_IMPORT))
+            EXPECT_EQ(std::count(delayLoaded.begin(), delayLoaded.end(), dll), 0)
+                << dll << " is loaded at start";
+    }
+    if (kind != "none" && kind != "dlltool") {
+        EXPECT_EQ(ImportedDlls(image, IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT), delayLoaded);
+    }
+
+    TempFolder folder;
+    RunResult run = RunSetup({L"--prepare", L"--out", (folder / L"install").wstring(), L"--game",
+                              (folder / L"missing.iso").wstring()});
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find("Gravelorn Ashvane Setup, installing to"), std::string::npos) << run.output;
 }
 
 TEST(Executable, IsAGuiProgramForX64) {
