@@ -240,12 +240,25 @@ def figure_leftover_scan():
            note_text=f"[find, native: {find_ms:.0f} ms, ratio {ms / find_ms:.2f}]")
 
 
-# 4a: the executable's size.
+# 4a: the executable's size against the goal, and what it is made of (bench/size_report.py).
+SIZE_GOAL = 1_200_000
+
+
 def figure_size():
     size = SETUP_EXE.stat().st_size
-    reference = (BIN / "bench_one_line.exe").stat().st_size
-    figure("4a", "GravelornSetup.exe size", count(size) + " B", count(reference) +
-           " B (one-line console program, same static runtime)", size / reference, None)
+    one_line = (BIN / "bench_one_line.exe").stat().st_size
+    shares = ""
+    link_map = SETUP_EXE.with_suffix(".map")
+    if link_map.exists():
+        sys.path.insert(0, str(ROOT / "bench"))
+        import size_report
+        libraries = size_report.by_library(size_report.read_map(link_map))
+        kept = sum(libraries.values())
+        shares = ", ".join(f"{name} {100 * n / kept:.0f}%" for name, n in libraries.most_common(3))
+        shares = f"; of the code and data: {shares}"
+    figure("4a", "GravelornSetup.exe size", count(size) + " B", f"{count(SIZE_GOAL)} B goal",
+           size / SIZE_GOAL, 1.0, "lower",
+           f"[one-line console program, same static runtime: {count(one_line)} B, x{size / one_line:.1f}{shares}]")
 
 
 # 5: time to the window's first complete paint against an empty window.

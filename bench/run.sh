@@ -4,9 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build-bench
+# BENCH_TOOLCHAIN=clang measures the clang 19 + lld build (build-bench-clang/) instead of GCC's.
+case "${BENCH_TOOLCHAIN:-gcc}" in
+gcc) build=$root/build-bench toolchain=$root/cmake/mingw-w64-x86_64.cmake ;;
+clang) build=$root/build-bench-clang toolchain=$root/cmake/clang-mingw-w64-x86_64.cmake ;;
+*) echo "BENCH_TOOLCHAIN is gcc or clang" >&2; exit 2 ;;
+esac
+export BENCH_BUILD_DIR=$build
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
+    cmake -S "$root" -B "$build" -G Ninja --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DGRAVELORN_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" >/dev/null

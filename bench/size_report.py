@@ -2,10 +2,12 @@
 """Reports what GravelornSetup.exe is made of, from the link map the build writes beside it.
 
     python3 bench/size_report.py build/GravelornSetup.map [--top 25] [--exe build/GravelornSetup.exe]
+    python3 bench/size_report.py build/GravelornSetup.map --why fstream-inst.o
 
 Prints the file's sections, then the bytes each library and each object file brings into the
 loaded image, largest first, with libstdc++ split into its parts (locale, iostreams,
-filesystem, ...). Reads GNU ld's and lld's map formats. Sizes are of the input sections the
+filesystem, ...). Reads GNU ld's and lld's map formats. --why follows, in a GNU ld map, the chain
+of references that brought an archive member into the link. Sizes are of the input sections the
 linker kept, before the file alignment of their output section.
 """
 import argparse
@@ -88,11 +90,34 @@ def parse_lld(lines):
     return entries
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LAYERS = ("services", "install", "ui", "app")
+# lld's map names an archive member without its archive; these tell the archive from the name.
+MEMBER_ARCHIVES = [
+    (r"^lib64_libmingwex_a-", "libmingwex.a"),
+    (r"^lib64_libmingw32_a-", "libmingw32.a"),
+    (r"^lib64_libmsvcrt", "libmsvcrt.a"),
+    (r"^libwinpthread_la-", "libpthread.a"),
+    (r"^lib[a-z0-9_]+?[sht]\d*\.o$", "import libraries"),
+    (r"^(_chkstk_ms|_ctors|emutls|unwind-seh|_[a-z0-9_]+)\.o$", "libgcc.a"),
+]
+
+
 def library_and_member(obj):
+    """The archive an input file came from (None for a plain object file) and its own name."""
     match = re.match(r"^(.*?)\((.*)\)$", obj)
     if match:
         return os.path.basename(match.group(1)), match.group(2)
-    return None, obj
+    if "/" in obj or obj.endswith(".res"):
+        return None, obj
+    if obj.endswith(".cpp.obj"):
+        source = obj[: -len(".obj")]
+        layer = next((l for l in LAYERS if os.path.exists(os.path.join(ROOT, l, source))), None)
+        return (f"libgravelorn_{layer}.a" if layer else None), obj
+    for pattern, archive in MEMBER_ARCHIVES:
+        if re.search(pattern, obj):
+            return archive, obj
+    return "libstdc++.a", obj
 
 
 def pe_sections(exe):
@@ -117,15 +142,60 @@ def kb(n):
     return f"{n / 1024:9.1f} KB"
 
 
+def extraction_chain(lines, member):
+    """GNU ld: [(member, taken by, for symbol), ...] back to the object that started the chain."""
+    why = {}
+    current = None
+    for line in lines:
+        if line.startswith(("Discarded input sections", "Memory Configuration", "Linker script")):
+            break
+        if line and not line.startswith(" "):
+            current = line.strip()
+            continue
+        match = re.match(r"^\s+(\S+)\s+\((.*)\)$", line)
+        if match and current:
+            why.setdefault(current, (match.group(1), match.group(2)))
+            current = None
+    start = next((m for m in why if m.endswith(f"({member})") or m == member), None)
+    chain = []
+    while start in why and len(chain) < 50:
+        by, symbol = why[start]
+        chain.append((start, by, symbol))
+        start = by
+    return chain
+
+
+def read_map(path):
+    """(output section, object, size) of every kept input section of either linker's map."""
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    return parse_lld(lines) if lines and "Address" in lines[0] and "Symbol" in lines[0] else parse_gnu(lines)
+
+
+def by_library(entries):
+    libraries = collections.Counter()
+    for _, obj, size in entries:
+        library, _ = library_and_member(obj)
+        libraries[library or "own objects"] += size
+    return libraries
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("map")
     parser.add_argument("--top", type=int, default=25)
     parser.add_argument("--exe", help="the executable (default: the map's name with .exe)")
+    parser.add_argument("--why", metavar="MEMBER", help="why an archive member is linked (GNU ld maps)")
     args = parser.parse_args()
-    with open(args.map, errors="replace") as f:
-        lines = f.read().splitlines()
-    entries = parse_lld(lines) if lines and "Address" in lines[0] and "Symbol" in lines[0] else parse_gnu(lines)
+    if args.why:
+        with open(args.map, errors="replace") as f:
+            chain = extraction_chain(f.read().splitlines(), args.why)
+        if not chain:
+            sys.exit(f"{args.why}: not an archive member this map says was taken")
+        for member, by, symbol in chain:
+            print(f"{os.path.basename(member)}\n    taken for {symbol}\n    needed by {os.path.basename(by)}")
+        return
+    entries = read_map(args.map)
     if not entries:
         sys.exit(f"{args.map}: no input sections found")
     exe = args.exe or os.path.splitext(args.map)[0] + ".exe"
@@ -139,13 +209,11 @@ def main():
 
     kept = sum(size for _, _, size in entries)
     by_section = collections.Counter()
-    by_library = collections.Counter()
     by_object = collections.Counter()
     stdcxx = collections.Counter()
     for output, obj, size in entries:
         by_section[output] += size
         library, member = library_and_member(obj)
-        by_library[library or "(object files of the build)"] += size
         by_object[obj if library is None else f"{library}({member})"] += size
         if library == "libstdc++.a":
             part = next((name for name, pattern in STDCXX_PARTS if re.search(pattern, member)), "other")
@@ -154,7 +222,7 @@ def main():
     for name, size in by_section.most_common():
         print(f"  {name:<12} {kb(size)}")
     print("\nBy library:")
-    for name, size in by_library.most_common(args.top):
+    for name, size in by_library(entries).most_common(args.top):
         print(f"  {kb(size)}  {100 * size / kept:5.1f}%  {name}")
     if stdcxx:
         print("\nlibstdc++ by part:")
