@@ -2,9 +2,8 @@
 
 #include "services/download.h"
 #include "services/hosts.h"
+#include "services/releases.h"
 #include "services/text.h"
-
-#include <regex>
 
 static bool IsSpaceOrControl(wchar_t c) {
     if (c <= 0x20 || (c >= 0x7F && c <= 0xA0)) return true;
@@ -20,17 +19,18 @@ bool IsUsableTagName(const std::wstring& tag) {
 }
 
 std::wstring ReleaseTagFrom(std::string_view releaseJson) {
-    static const std::regex tagPattern(R"re("tag_name"\s*:\s*"([^"]+)")re");
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(releaseJson.begin(), releaseJson.end(), match, tagPattern)) return {};
-    std::wstring tag = FromUtf8(match[1].str());
+    auto record = ParseRelease(releaseJson);
+    if (!record) return {};
+    std::wstring tag = FromUtf8(record->tag);
     return IsUsableTagName(tag) ? tag : std::wstring();
 }
 
 std::wstring LatestReleaseTag() {
     std::string body;
-    if (!Download(GitHubApiBase() + L"/repos/narvelle/gravelorn-ashvane/releases/latest", &body, nullptr,
-                  nullptr))
-        return {};
+    DownloadRequest request;
+    request.url = GitHubApiBase() + L"/repos/narvelle/gravelorn-ashvane/releases/latest";
+    request.body = &body;
+    request.gitHubApi = true;
+    if (!Fetch(request).complete) return {};
     return ReleaseTagFrom(body);
 }

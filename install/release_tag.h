@@ -5,7 +5,7 @@
 // Window mode: the tag of the project's latest release, or empty when it can't be had.
 std::wstring LatestReleaseTag();
 
-// The first "tag_name" of a latest-release answer, when it is a usable tag name; else empty.
+// The tag_name of a latest-release record, when it is a usable tag name; else empty.
 std::wstring ReleaseTagFrom(std::string_view releaseJson);
 // A tag that reaches Git as one plain argument: no leading "-", no white space, double quote,
 // backslash or control character.

@@ -8,6 +8,7 @@ packages=(
     wine wine64 wine64-tools
     xvfb xauth imagemagick xdotool
     libarchive-tools python3 g++ procps
+    nlohmann-json3-dev
 )
 missing=()
 for package in "${packages[@]}"; do

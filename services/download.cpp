@@ -1,15 +1,26 @@
 #include "services/download.h"
 
 #include "services/failed.h"
+#include "services/hosts.h"
 #include "services/messages.h"
 #include "services/report.h"
+#include "services/text.h"
 #include "services/unique.h"
 
 #include <winhttp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cwchar>
-#include <fstream>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,6 +32,7 @@ struct CrackedUrl {
     wchar_t extra[2048] = {};
     INTERNET_PORT port = 0;
     INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTP;
+    bool secure() const { return scheme == INTERNET_SCHEME_HTTPS; }
 };
 
 bool Crack(const std::wstring& url, CrackedUrl& parts) {
@@ -35,89 +47,614 @@ bool Crack(const std::wstring& url, CrackedUrl& parts) {
     if (!WinHttpCrackUrl(url.c_str(), 0, 0, &components)) return false;
     parts.port = components.nPort;
     parts.scheme = components.nScheme;
-    return true;
+    return parts.scheme == INTERNET_SCHEME_HTTP || parts.scheme == INTERNET_SCHEME_HTTPS;
 }
 
-// Sends the GET and waits for the answer's headers; redirects are followed by WinHTTP itself.
-UniqueInternet SendRequest(HINTERNET connection, const CrackedUrl& parts) {
-    std::wstring path = std::wstring(parts.path) + parts.extra;
-    DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    UniqueInternet request(WinHttpOpenRequest(connection, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                              WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request) return request;
-    if (!WinHttpSendRequest(request.get(), L"User-Agent: Gravelorn-Setup\r\n", DWORD(-1),
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr))
-        request.reset();
-    return request;
+// How one attempt of a request ended.
+enum class Ending { Complete, Refused, Broken, ConnectFailed, TimedOut, Stalled, Overflow, WriteFailed, Mismatch,
+                    Cancelled };
+
+bool Retryable(Ending ending, DWORD status) {
+    switch (ending) {
+    case Ending::Broken:
+    case Ending::ConnectFailed:
+    case Ending::TimedOut:
+    case Ending::Stalled:
+    case Ending::Mismatch: return true;
+    case Ending::Refused: return status >= 500 && status <= 599;
+    default: return false;
+    }
 }
 
-DWORD StatusCode(HINTERNET request) {
+// One attempt, shared by the job's thread and the thread that talks to WinHTTP for it. WinHTTP
+// under Wine can't be interrupted while it waits (closing the request handle doesn't end a
+// blocked call), so the job's thread only watches: it gives up on an attempt by marking it
+// abandoned, after which the reading thread touches nothing of the caller's.
+struct Attempt {
+    // Set before the reading thread starts.
+    std::wstring url;
+    CrackedUrl parts;
+    std::wstring headers;
+    NetworkLimits limits;
+    bool followRedirects = true;
+    HANDLE file = INVALID_HANDLE_VALUE; // owned by the job's thread
+    std::string* body = nullptr;
+    fs::path sourceRecord;              // resumable files: what the partial bytes came from
+    uint64_t resumeFrom = 0;
+    uint64_t expectedTotal = 0;
+    std::string validator;
+
+    UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    std::atomic<int> phase{0}; // 0 waiting for the answer, 1 reading the body, 2 ended
+    std::atomic<uint64_t> received{0};
+    // Written before phase 1: the answer.
     DWORD status = 0;
-    DWORD size = sizeof status;
-    WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                        WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    return status;
+    uint64_t length = 0; // the whole file's size, 0 when unknown
+    std::string newValidator;
+    std::string remaining, reset, retryAfter;
+    std::wstring location;
+    // Written before phase 2.
+    Ending ending = Ending::Broken;
+    DWORD error = 0;
+
+    std::mutex mutex;
+    bool abandoned = false; // under mutex
+};
+
+std::wstring Header(HINTERNET request, DWORD query, const wchar_t* name, DWORD maxChars = 2048) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, query, name, WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size / sizeof(wchar_t) > maxChars) return {};
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (!WinHttpQueryHeaders(request, query, name, text.data(), &size, WINHTTP_NO_HEADER_INDEX)) return {};
+    text.resize(size / sizeof(wchar_t));
+    return text;
 }
 
-uint64_t ContentLength(HINTERNET request) {
-    wchar_t text[32] = {};
-    DWORD size = sizeof text;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
-                             WINHTTP_NO_HEADER_INDEX))
-        return 0;
-    return ParseContentLength(text);
+std::string Ascii(const std::wstring& text) {
+    std::string ascii;
+    for (wchar_t c : text)
+        ascii += c < 0x80 ? char(c) : '?';
+    return ascii;
 }
 
-class Transfer {
+std::string CustomHeader(HINTERNET request, const wchar_t* name) {
+    return Ascii(Header(request, WINHTTP_QUERY_CUSTOM, name, 256));
+}
+
+bool SetFileEnd(HANDLE file, uint64_t offset) {
+    LARGE_INTEGER position;
+    position.QuadPart = LONGLONG(offset);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD count) {
+    DWORD written = 0;
+    return WriteFile(file, data, count, &written, nullptr) && written == count;
+}
+
+void WriteSourceRecord(const fs::path& record, const std::wstring& url, const std::string& validator,
+                       uint64_t length) {
+    if (validator.empty()) {
+        DeleteFileW(record.c_str());
+        return;
+    }
+    std::string text = "url " + ToUtf8(url) + "\nvalidator " + validator + "\nlength " + std::to_string(length) + "\n";
+    UniqueFile out(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+    if (out) WriteAll(out.get(), text.data(), DWORD(text.size()));
+}
+
+class Reader {
   public:
-    Transfer(std::string* body, std::ofstream* file, const std::wstring* label, uint64_t length)
-        : body_(body), file_(file), label_(label), length_(length) {}
+    explicit Reader(std::shared_ptr<Attempt> attempt) : a_(std::move(attempt)) {}
 
-    // Reads the body to its end; false when cancelled or the file can't take more. A broken read
-    // leaves readFailed set.
-    bool Run(HINTERNET request) {
-        for (;;) {
-            DWORD available = 0;
-            if (!WinHttpQueryDataAvailable(request, &available)) return Broken();
-            if (available == 0) return true;
-            if (CancelRequested) return false;
-            if (buffer_.size() < available) buffer_.resize(available);
-            DWORD read = 0;
-            if (!WinHttpReadData(request, buffer_.data(), available, &read)) return Broken();
-            if (read == 0) return true;
-            Deliver(read);
-            if (file_ && !*file_) return false; // the disk is full: the rest is no use
+    void Run() noexcept {
+        try {
+            End(Talk());
+        } catch (...) { // out of memory: the attempt failed, nothing may leave this thread
+            End(Ending::Broken);
         }
     }
-    uint64_t received = 0;
-    bool readFailed = false;
 
   private:
-    bool Broken() {
-        readFailed = true;
-        return true;
+    Ending Talk() {
+        UniqueInternet root(WinHttpOpen(L"Gravelorn-Setup", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!root) return Ending::ConnectFailed;
+        const NetworkLimits& limits = a_->limits;
+        WinHttpSetTimeouts(root.get(), int(limits.resolveMs), int(limits.connectMs), int(limits.sendMs),
+                           int(limits.headersMs));
+        UniqueInternet connection(WinHttpConnect(root.get(), a_->parts.host, a_->parts.port, 0));
+        if (!connection) return Ending::ConnectFailed;
+        std::wstring path = std::wstring(a_->parts.path) + a_->parts.extra;
+        UniqueInternet request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
+                                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                  a_->parts.secure() ? WINHTTP_FLAG_SECURE : 0));
+        if (!request) return Ending::ConnectFailed;
+        if (!a_->followRedirects) {
+            DWORD feature = WINHTTP_DISABLE_REDIRECTS;
+            WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
+        }
+        if (!WinHttpSendRequest(request.get(), a_->headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !WinHttpReceiveResponse(request.get(), nullptr))
+            return GetLastError() == ERROR_WINHTTP_TIMEOUT ? Ending::TimedOut : Ending::ConnectFailed;
+        Ending answer = ReadAnswer(request.get());
+        a_->phase.store(1, std::memory_order_release);
+        SetEvent(a_->wake.get());
+        if (answer != Ending::Complete) return answer;
+        return ReadBody(request.get());
     }
-    void Deliver(DWORD count) {
-        if (body_) body_->append(buffer_.data(), count);
-        if (file_) file_->write(buffer_.data(), std::streamsize(count));
-        received += count;
-        if (!label_) return;
-        int percent = DownloadPercent(received, length_);
+
+    // The status and headers, and whether the body is one to keep.
+    Ending ReadAnswer(HINTERNET request) {
+        DWORD status = 0, size = sizeof status;
+        WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        a_->status = status;
+        a_->remaining = CustomHeader(request, L"x-ratelimit-remaining");
+        a_->reset = CustomHeader(request, L"x-ratelimit-reset");
+        a_->retryAfter = CustomHeader(request, L"retry-after");
+        a_->location = Header(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, 8192);
+        uint64_t contentLength =
+            ParseContentLength(Header(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, 64));
+        uint64_t from = 0;
+        if (status == 200) {
+            a_->length = contentLength;
+            a_->newValidator =
+                ResumeValidator(Ascii(Header(request, WINHTTP_QUERY_ETAG, WINHTTP_HEADER_NAME_BY_INDEX, 512)),
+                                Ascii(Header(request, WINHTTP_QUERY_LAST_MODIFIED, WINHTTP_HEADER_NAME_BY_INDEX, 256)));
+        } else if (status == 206 && a_->resumeFrom > 0) {
+            ContentRange range;
+            std::string text = Ascii(Header(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, 256));
+            if (!ParseContentRange(text, range) || !ContinuesFile(range, a_->resumeFrom, a_->expectedTotal))
+                return Ending::Mismatch;
+            from = a_->resumeFrom;
+            a_->length = range.total;
+            a_->newValidator = a_->validator;
+        } else if (status == 416 && a_->resumeFrom > 0) {
+            return Ending::Mismatch;
+        } else {
+            return Ending::Refused;
+        }
+        if (a_->body && a_->length > MaxMemoryBody) return Ending::Overflow;
+        std::lock_guard lock(a_->mutex);
+        if (a_->abandoned) return Ending::Cancelled;
+        if (a_->file != INVALID_HANDLE_VALUE) {
+            if (!SetFileEnd(a_->file, from)) return WriteFailure();
+            if (!a_->sourceRecord.empty() && from == 0)
+                WriteSourceRecord(a_->sourceRecord, a_->url, a_->newValidator, a_->length);
+        }
+        a_->received.store(from, std::memory_order_release);
+        return Ending::Complete;
+    }
+
+    Ending ReadBody(HINTERNET request) {
+        uint64_t received = a_->received.load(std::memory_order_acquire);
+        uint64_t start = received;
+        int lastPercent = -2;
+        for (;;) {
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(request, &available)) return Ending::Broken;
+            if (available == 0) break;
+            if (buffer_.size() < available) buffer_.resize(available);
+            DWORD read = 0;
+            if (!WinHttpReadData(request, buffer_.data(), available, &read)) return Ending::Broken;
+            if (read == 0) break;
+            // More than the answer announced, or than any record could be: the server is wrong.
+            if (a_->length > 0 && received + read > a_->length) return Ending::Overflow;
+            if (a_->body && received - start + read > MaxMemoryBody) return Ending::Overflow;
+            {
+                std::lock_guard lock(a_->mutex);
+                if (a_->abandoned) return Ending::Cancelled;
+                if (a_->file != INVALID_HANDLE_VALUE && !WriteAll(a_->file, buffer_.data(), read))
+                    return WriteFailure();
+                if (a_->body) a_->body->append(buffer_.data(), read);
+            }
+            received += read;
+            a_->received.store(received, std::memory_order_release);
+            int percent = DownloadPercent(received, a_->length);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                SetEvent(a_->wake.get());
+            }
+        }
+        return DownloadComplete(received, a_->length, false) ? Ending::Complete : Ending::Broken;
+    }
+
+    Ending WriteFailure() {
+        a_->error = GetLastError();
+        return Ending::WriteFailed;
+    }
+
+    void End(Ending ending) {
+        a_->ending = ending;
+        a_->phase.store(2, std::memory_order_release);
+        SetEvent(a_->wake.get());
+    }
+
+    std::shared_ptr<Attempt> a_;
+    std::vector<char> buffer_;
+};
+
+// Shows a labelled transfer's progress; lives on the job's thread, across the attempts.
+class Progress {
+  public:
+    explicit Progress(const std::wstring* label) : label_(label) {}
+    void Show(uint64_t received, uint64_t length) {
+        if (!label_ || received == 0) return;
+        int percent = DownloadPercent(received, length);
         if (percent == lastPercent_) return;
         ReportStepProgress(percent);
-        PostToUi(MsgStatus, DownloadStatusText(*label_, received, length_), 0);
+        PostToUi(MsgStatus, DownloadStatusText(*label_, received, length), 0);
         lastPercent_ = percent;
     }
-    std::string* body_;
-    std::ofstream* file_;
+
+  private:
     const std::wstring* label_;
-    uint64_t length_;
-    std::vector<char> buffer_;
     int lastPercent_ = -2;
 };
 
+void Abandon(Attempt& attempt) {
+    std::lock_guard lock(attempt.mutex);
+    attempt.abandoned = true;
+}
+
+// Watches one attempt from the job's thread: its progress, the time limits and the cancel button.
+Ending Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
+    const NetworkLimits& limits = attempt->limits;
+    const ULONGLONG started = GetTickCount64();
+    // (time, bytes) a few times a second: what arrived within the last stallMs.
+    std::deque<std::pair<ULONGLONG, uint64_t>> samples;
+    for (;;) {
+        WaitForSingleObject(attempt->wake.get(), 250);
+        const ULONGLONG now = GetTickCount64();
+        int phase = attempt->phase.load(std::memory_order_acquire);
+        if (phase >= 1) progress.Show(attempt->received.load(std::memory_order_acquire), attempt->length);
+        if (phase == 2) return attempt->ending;
+        if (CancelRequested) {
+            Abandon(*attempt);
+            return Ending::Cancelled;
+        }
+        if (phase == 0) {
+            if (now - started >= limits.headersMs) {
+                Abandon(*attempt);
+                return Ending::TimedOut;
+            }
+            continue;
+        }
+        uint64_t received = attempt->received.load(std::memory_order_acquire);
+        samples.emplace_back(now, received);
+        while (samples.size() >= 2 && samples[1].first + limits.stallMs <= now)
+            samples.pop_front();
+        if (samples.front().first + limits.stallMs <= now && received - samples.front().second < limits.stallBytes) {
+            Abandon(*attempt);
+            return Ending::Stalled;
+        }
+    }
+}
+
+// Waits between attempts; false when the user cancels meanwhile.
+bool Pause(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now; (now = GetTickCount64()) < end;) {
+        if (CancelRequested) return false;
+        Sleep(DWORD(std::min<ULONGLONG>(end - now, 100)));
+    }
+    return !CancelRequested;
+}
+
+std::wstring Seconds(DWORD milliseconds) {
+    wchar_t text[32];
+    if (milliseconds % 1000 == 0)
+        swprintf(text, 32, L"%lu s", static_cast<unsigned long>(milliseconds / 1000));
+    else
+        swprintf(text, 32, L"%.1f s", milliseconds / 1000.0);
+    return text;
+}
+
+std::wstring Cause(Ending ending, DWORD status, const NetworkLimits& limits) {
+    switch (ending) {
+    case Ending::Broken: return L"the connection broke";
+    case Ending::ConnectFailed: return L"couldn't connect";
+    case Ending::TimedOut: return L"no answer within " + Seconds(limits.headersMs);
+    case Ending::Stalled: return L"the transfer stalled";
+    case Ending::Mismatch: return L"the server didn't continue the partial download";
+    case Ending::Refused: return L"the server answered " + std::to_wstring(status);
+    default: return L"it failed";
+    }
+}
+
+// What a resumable download's partial bytes came from, as the source record says.
+struct PartialSource {
+    std::wstring url;
+    std::string validator;
+    uint64_t length = 0;
+};
+
+PartialSource ReadSourceRecord(const fs::path& record) {
+    PartialSource source;
+    UniqueFile in(CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in) return source;
+    char buffer[8192];
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) return source;
+    std::string_view text(buffer, got);
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        size_t space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, space), value = line.substr(space + 1);
+        if (key == "url") source.url = FromUtf8(value);
+        if (key == "validator") source.validator = value;
+        if (key == "length") std::from_chars(value.data(), value.data() + value.size(), source.length);
+    }
+    return source;
+}
+
+uint64_t FileSize(HANDLE file) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file, &size) ? uint64_t(size.QuadPart) : 0;
+}
+
+bool SameHost(const CrackedUrl& a, const CrackedUrl& b) {
+    return _wcsicmp(a.host, b.host) == 0 && a.port == b.port && a.scheme == b.scheme;
+}
+
+// A Location header against the URL it answered.
+std::wstring Resolve(const std::wstring& location, const CrackedUrl& from) {
+    if (location.find(L"://") != std::wstring::npos) return location;
+    std::wstring base = std::wstring(from.secure() ? L"https://" : L"http://") + from.host + L":" +
+                        std::to_wstring(from.port);
+    return location.empty() || location[0] != L'/' ? std::wstring() : base + location;
+}
+
+class Session {
+  public:
+    Session(const DownloadRequest& request, DownloadResult& result)
+        : request_(request), result_(result), limits_(CurrentNetworkLimits()), progress_(request.label) {}
+
+    void Run() {
+        std::wstring url = request_.url;
+        CrackedUrl origin;
+        if (!Crack(url, origin)) return;
+        if (request_.file && !OpenFile()) return;
+        if (request_.gitHubApi) token_ = GitHubToken();
+        const size_t bodyStart = request_.body ? request_.body->size() : 0;
+        int redirects = 0;
+        for (int attempt = 0;;) {
+            if (CancelRequested) {
+                result_.cancelled = true;
+                return;
+            }
+            auto a = std::make_shared<Attempt>();
+            a->url = url;
+            if (!Crack(url, a->parts)) return;
+            a->limits = limits_;
+            a->followRedirects = !request_.gitHubApi;
+            a->headers = Headers(origin, a->parts);
+            a->file = file_.get();
+            a->body = request_.body;
+            if (request_.body) request_.body->resize(bodyStart); // a lookup tried again starts over
+            if (request_.resume) {
+                a->sourceRecord = PartialSourcePath(*request_.file);
+                a->resumeFrom = resumeFrom_;
+                a->expectedTotal = expectedTotal_;
+                a->validator = validator_;
+            }
+            std::thread([a] { Reader(a).Run(); }).detach();
+            Ending ending = Supervise(a, progress_);
+            if (a->phase.load(std::memory_order_acquire) >= 1) Remember(*a);
+            if (ending == Ending::Complete) return Finish();
+            if (ending == Ending::Cancelled) {
+                result_.cancelled = true;
+                return;
+            }
+            if (ending == Ending::WriteFailed) {
+                result_.writeError = a->error;
+                return;
+            }
+            if (ending == Ending::Refused && IsRedirect(a->status) && !a->followRedirects && ++redirects <= 10) {
+                url = Resolve(a->location, a->parts);
+                if (url.empty()) return LogStatus(a->status);
+                continue;
+            }
+            if (ending == Ending::Mismatch) StartOver();
+            if (!Retryable(ending, a->status) || attempt >= limits_.retries) {
+                if (ending == Ending::Refused)
+                    LogStatus(a->status);
+                else
+                    Log(L"(" + std::wstring(a->parts.host) + L": " + Cause(ending, a->status, limits_) +
+                        L" - giving up)");
+                return;
+            }
+            DWORD pause = ending == Ending::Mismatch ? 0 : limits_.pauseMs << attempt;
+            ++attempt;
+            Log(L"(" + std::wstring(a->parts.host) + L": " + Cause(ending, a->status, limits_) +
+                L" - trying again" + (pause ? L" in " + Seconds(pause) : L"") + L")");
+            PrepareResume(*a);
+            if (!Pause(pause)) {
+                result_.cancelled = true;
+                return;
+            }
+        }
+    }
+
+  private:
+    static bool IsRedirect(DWORD status) {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
+    bool OpenFile() {
+        const fs::path target = request_.resume ? PartialDownloadPath(*request_.file) : *request_.file;
+        file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                request_.resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) {
+            result_.writeError = GetLastError();
+            return false;
+        }
+        if (!request_.resume) return true;
+        PartialSource source = ReadSourceRecord(PartialSourcePath(*request_.file));
+        uint64_t have = FileSize(file_.get());
+        if (source.url == request_.url && !source.validator.empty() && have > 0 &&
+            (source.length == 0 || have < source.length)) {
+            resumeFrom_ = have;
+            expectedTotal_ = source.length;
+            validator_ = source.validator;
+            result_.resumedFrom = have;
+        }
+        return true;
+    }
+
+    std::wstring Headers(const CrackedUrl& origin, const CrackedUrl& target) {
+        std::wstring headers = L"User-Agent: Gravelorn-Setup\r\n";
+        if (request_.gitHubApi) {
+            headers += L"Accept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28\r\n";
+            if (!token_.empty() && SameHost(origin, target) && TokenMayGo(target.host, target.secure())) {
+                headers += L"Authorization: Bearer " + FromUtf8(token_) + L"\r\n";
+                result_.tokenSent = true;
+            }
+        }
+        if (request_.resume && resumeFrom_ > 0)
+            headers += L"Range: bytes=" + std::to_wstring(resumeFrom_) + L"-\r\nIf-Range: " + FromUtf8(validator_) +
+                       L"\r\n";
+        return headers;
+    }
+
+    void Remember(const Attempt& a) {
+        result_.status = a.status;
+        result_.rateLimitRemaining = a.remaining;
+        result_.rateLimitReset = a.reset;
+        result_.retryAfter = a.retryAfter;
+    }
+
+    // The next attempt continues what this one wrote, when the answer said what it was.
+    void PrepareResume(const Attempt& a) {
+        if (!request_.resume) return;
+        if (a.phase.load(std::memory_order_acquire) >= 1 && (a.status == 200 || a.status == 206)) {
+            validator_ = a.newValidator;
+            expectedTotal_ = a.length;
+        }
+        resumeFrom_ = validator_.empty() ? 0 : FileSize(file_.get());
+        if (expectedTotal_ > 0 && resumeFrom_ >= expectedTotal_) resumeFrom_ = 0;
+    }
+
+    void StartOver() {
+        validator_.clear();
+        resumeFrom_ = expectedTotal_ = 0;
+        if (request_.resume) DeleteFileW(PartialSourcePath(*request_.file).c_str());
+    }
+
+    void LogStatus(DWORD status) {
+        Log(L"(" + WithoutCredentials(request_.url) + L" answered " + std::to_wstring(status) + L")");
+    }
+
+    void Finish() {
+        if (request_.resume) {
+            file_.reset();
+            const fs::path partial = PartialDownloadPath(*request_.file);
+            if (!MoveFileExW(partial.c_str(), request_.file->c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                result_.writeError = GetLastError();
+                return;
+            }
+            DeleteFileW(PartialSourcePath(*request_.file).c_str());
+        }
+        result_.complete = true;
+    }
+
+    const DownloadRequest& request_;
+    DownloadResult& result_;
+    NetworkLimits limits_;
+    Progress progress_;
+    UniqueFile file_;
+    std::string token_;
+    uint64_t resumeFrom_ = 0;
+    uint64_t expectedTotal_ = 0;
+    std::string validator_;
+};
+
+// "2.5" seconds as milliseconds; nothing for anything but digits with at most one point.
+std::optional<DWORD> Milliseconds(std::wstring_view text) {
+    uint64_t whole = 0, fraction = 0, scale = 1000;
+    bool point = false, digits = false;
+    for (wchar_t c : text) {
+        if (c == L'.' && !point) {
+            point = true;
+        } else if (c >= L'0' && c <= L'9') {
+            digits = true;
+            if (!point) {
+                whole = whole * 10 + uint64_t(c - L'0');
+                if (whole > 86400) return std::nullopt;
+            } else if (scale > 1) {
+                scale /= 10;
+                fraction += uint64_t(c - L'0') * scale;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    return DWORD(whole * 1000 + fraction);
+}
+
 } // namespace
+
+NetworkLimits ParseNetworkLimits(std::wstring_view text) {
+    NetworkLimits limits;
+    while (!text.empty()) {
+        size_t end = text.find(L',');
+        std::wstring_view item = text.substr(0, end);
+        text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
+        size_t equals = item.find(L'=');
+        if (equals == std::wstring_view::npos) continue;
+        std::wstring_view name = item.substr(0, equals);
+        std::optional<DWORD> value = Milliseconds(item.substr(equals + 1));
+        if (!value) continue;
+        if (name == L"resolve") limits.resolveMs = *value;
+        if (name == L"connect") limits.connectMs = *value;
+        if (name == L"send") limits.sendMs = *value;
+        if (name == L"headers") limits.headersMs = *value;
+        if (name == L"stall") limits.stallMs = *value;
+        if (name == L"pause") limits.pauseMs = *value;
+        if (name == L"retries" && *value % 1000 == 0 && *value <= 10000) limits.retries = int(*value / 1000);
+    }
+    return limits;
+}
+
+NetworkLimits CurrentNetworkLimits() {
+    wchar_t value[512];
+    DWORD length = GetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", value, 512);
+    return ParseNetworkLimits(length > 0 && length < 512 ? std::wstring_view(value, length) : std::wstring_view());
+}
+
+DownloadResult Fetch(const DownloadRequest& request) {
+    DownloadResult result;
+    if (request.resume && !request.file) return result;
+    Session(request, result).Run();
+    return result;
+}
+
+bool Download(const std::wstring& url, std::string* body, const fs::path* file, const std::wstring* label) {
+    DownloadRequest request;
+    request.url = url;
+    request.body = body;
+    request.file = file;
+    request.label = label;
+    return Fetch(request).complete;
+}
+
+fs::path PartialDownloadPath(const fs::path& file) {
+    fs::path partial = file;
+    return partial += L".partial";
+}
+
+fs::path PartialSourcePath(const fs::path& file) {
+    fs::path record = file;
+    return record += L".partial-source";
+}
 
 int DownloadPercent(uint64_t received, uint64_t length) {
     if (length == 0) return -1;
@@ -151,29 +688,58 @@ bool DownloadComplete(uint64_t received, uint64_t length, bool readFailed) {
     return length == 0 || received == length;
 }
 
-bool Download(const std::wstring& url, std::string* body, const std::filesystem::path* file,
-              const std::wstring* label) {
-    CrackedUrl parts;
-    if (!Crack(url, parts)) return false;
-    UniqueInternet root(WinHttpOpen(L"Gravelorn-Setup", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!root) return false;
-    WinHttpSetTimeouts(root.get(), 15000, 15000, 30000, 60000);
-    UniqueInternet connection(WinHttpConnect(root.get(), parts.host, parts.port, 0));
-    if (!connection) return false;
-    UniqueInternet request = SendRequest(connection.get(), parts);
-    if (!request) return false;
-    DWORD status = StatusCode(request.get());
-    uint64_t length = ContentLength(request.get());
-    std::ofstream out;
-    // Created before the status is looked at: a refused request leaves an empty file behind.
-    if (file) out.open(*file, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (status != 200 || (file && !out.is_open())) return false;
-    Transfer transfer(body, file ? &out : nullptr, label, length);
-    if (!transfer.Run(request.get())) return false;
-    if (file) {
-        out.close();
-        if (out.fail()) return false; // a full disk must not pass for a whole download
+static bool Number(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 19) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseContentRange(std::string_view text, ContentRange& range) {
+    constexpr std::string_view unit = "bytes ";
+    if (text.substr(0, unit.size()) != unit) return false;
+    text.remove_prefix(unit.size());
+    size_t dash = text.find('-'), slash = text.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
+    return Number(text.substr(0, dash), range.first) && Number(text.substr(dash + 1, slash - dash - 1), range.last) &&
+           Number(text.substr(slash + 1), range.total) && range.first <= range.last && range.last < range.total;
+}
+
+bool ContinuesFile(const ContentRange& range, uint64_t have, uint64_t total) {
+    return range.first == have && range.last + 1 == range.total && (total == 0 || range.total == total);
+}
+
+std::string ResumeValidator(std::string_view etag, std::string_view lastModified) {
+    // If-Range takes only a strong validator; a weak ETag ("W/...") would make the server ignore it.
+    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') return std::string(etag);
+    return std::string(lastModified);
+}
+
+std::string GitHubToken() {
+    for (const wchar_t* name : {L"GITHUB_TOKEN", L"GH_TOKEN"}) {
+        wchar_t value[4096];
+        DWORD length = GetEnvironmentVariableW(name, value, 4096);
+        if (length == 0 || length >= 4096) continue;
+        std::wstring_view token(value, length);
+        while (!token.empty() && (token.front() == L' ' || token.front() == L'\t'))
+            token.remove_prefix(1);
+        while (!token.empty() && (token.back() == L' ' || token.back() == L'\t' || token.back() == L'\r' ||
+                                  token.back() == L'\n'))
+            token.remove_suffix(1);
+        if (token.empty()) continue;
+        std::string ascii;
+        for (wchar_t c : token) {
+            if (c <= 0x20 || c >= 0x7F) return {}; // can't be a header's value: never sent
+            ascii += char(c);
+        }
+        return ascii;
     }
-    return DownloadComplete(transfer.received, length, transfer.readFailed);
+    return {};
+}
+
+bool TokenMayGo(std::wstring_view host, bool secure) {
+    if (secure) return true;
+    std::wstring lower(host);
+    for (wchar_t& c : lower)
+        c = towlower(c);
+    return lower == L"127.0.0.1" || lower == L"localhost" || lower == L"::1" || lower == L"[::1]";
 }

@@ -3,42 +3,88 @@
 #include "services/download.h"
 #include "services/failed.h"
 #include "services/hosts.h"
+#include "services/json.h"
 #include "services/text.h"
 
-#include <cstdlib>
-#include <regex>
+#include <windows.h>
+
+#include <charconv>
+#include <cwchar>
 
 namespace {
 
-// The end of the JSON string that starts at `start` (a double quote): the index of its closing quote.
-size_t StringEnd(std::string_view json, size_t start) {
-    for (size_t i = start + 1; i < json.size(); ++i) {
-        if (json[i] == '\\')
-            ++i;
-        else if (json[i] == '"')
-            return i;
-    }
-    return std::string_view::npos;
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+bool InRange(char c, char low, char high) {
+    return (c >= low && c <= high) || (Lower(c) >= low && Lower(c) <= high) ||
+           (Upper(c) >= low && Upper(c) <= high);
 }
 
-std::optional<std::string> Unescape(std::string_view raw) {
-    std::string text;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\') {
-            text += raw[i];
-            continue;
+// One piece of an asset pattern: a character or a class, once or (with "+") one or more times.
+struct PatternAtom {
+    std::string_view chars; // a single character, or a class's inside ("0-9.")
+    bool isClass = false;
+    bool repeated = false;
+
+    bool Fits(char c) const {
+        if (!isClass) return Lower(c) == Lower(chars[0]);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (i + 2 < chars.size() && chars[i + 1] == '-') {
+                if (InRange(c, chars[i], chars[i + 2])) return true;
+                i += 2;
+            } else if (Lower(c) == Lower(chars[i])) {
+                return true;
+            }
         }
-        if (++i >= raw.size()) return std::nullopt;
-        if (raw[i] != '"' && raw[i] != '\\' && raw[i] != '/') return std::nullopt;
-        text += raw[i];
+        return false;
     }
-    return text;
+};
+
+// Nothing for a pattern this reader doesn't understand: then no name fits it.
+std::optional<std::vector<PatternAtom>> ParsePattern(std::string_view pattern) {
+    std::vector<PatternAtom> atoms;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        PatternAtom atom;
+        if (pattern[i] == '\\') {
+            if (++i == pattern.size()) return std::nullopt;
+            atom.chars = pattern.substr(i, 1);
+        } else if (pattern[i] == '[') {
+            size_t close = pattern.find(']', i + 1);
+            if (close == std::string_view::npos || close == i + 1) return std::nullopt;
+            atom.chars = pattern.substr(i + 1, close - i - 1);
+            atom.isClass = true;
+            i = close;
+        } else if (pattern[i] == '+' || pattern[i] == '*' || pattern[i] == '?' || pattern[i] == '(' ||
+                   pattern[i] == ')' || pattern[i] == '|' || pattern[i] == '.' || pattern[i] == '^' ||
+                   pattern[i] == '$' || pattern[i] == '{') {
+            return std::nullopt;
+        } else {
+            atom.chars = pattern.substr(i, 1);
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == '+') {
+            atom.repeated = true;
+            ++i;
+        }
+        atoms.push_back(atom);
+    }
+    return atoms;
 }
 
-size_t SkipSpace(std::string_view json, size_t i) {
-    while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\r' || json[i] == '\n'))
-        ++i;
-    return i;
+bool Fits(const std::vector<PatternAtom>& atoms, size_t atom, std::string_view name) {
+    if (atom == atoms.size()) return name.empty();
+    const PatternAtom& a = atoms[atom];
+    if (name.empty() || !a.Fits(name[0])) return false;
+    if (!a.repeated) return Fits(atoms, atom + 1, name.substr(1));
+    size_t run = 1;
+    while (run < name.size() && a.Fits(name[run]))
+        ++run;
+    for (; run > 0; --run) // longest first, as a regular expression's "+" tries
+        if (Fits(atoms, atom + 1, name.substr(run))) return true;
+    return false;
 }
 
 std::string AssetFileName(const std::string& url) {
@@ -46,105 +92,114 @@ std::string AssetFileName(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
-std::string Fetch(const std::wstring& url, const std::wstring& failure) {
-    std::string body;
-    if (!Download(url, &body, nullptr, nullptr)) {
-        // A lookup cut short by the cancel button ends the job as cancelled, not as a network failure.
-        CheckCancelled();
-        throw Failed(failure);
-    }
-    return body;
+std::wstring NuGetUnreachable() {
+    return std::wstring(L"Couldn't reach ") + NuGetDisplayHost + L" for Python. Check the internet connection.";
 }
 
-std::wstring NuGetUnreachable() {
-    return std::wstring(L"Couldn't reach ") + NuGetDisplayHost +
-           L" for Python. Check the internet connection.";
+std::wstring ChecksumUnavailable() {
+    return std::wstring(L"Couldn't get the checksum of Python from ") + NuGetDisplayHost + L". Try again later.";
+}
+
+// A lookup into memory; a failure ends the job with the caller's message, a cancel as cancelled.
+std::string Lookup(const std::wstring& url, bool gitHubApi, const std::wstring& failure) {
+    std::string body;
+    DownloadRequest request;
+    request.url = url;
+    request.body = &body;
+    request.gitHubApi = gitHubApi;
+    DownloadResult result = Fetch(request);
+    if (result.complete) return body;
+    if (result.cancelled) throw Failed(L"Cancelled.");
+    CheckCancelled();
+    if (gitHubApi && IsRateLimited(result)) throw Failed(RateLimitMessage(result));
+    throw Failed(failure);
+}
+
+bool Digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+uint64_t UnixSeconds(std::string_view text) {
+    uint64_t value = 0;
+    if (!Digits(text) || text.size() > 12) return 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+uint64_t NowUnixSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return (ticks - 116444736000000000ull) / 10000000ull;
 }
 
 } // namespace
 
-std::string_view EnclosingObject(std::string_view json, size_t position) {
-    std::vector<size_t> open;
-    for (size_t i = 0; i < json.size(); ++i) {
-        if (json[i] == '"') {
-            i = StringEnd(json, i);
-            if (i == std::string_view::npos) break;
-        } else if (json[i] == '{') {
-            open.push_back(i);
-        } else if (json[i] == '}' && !open.empty()) {
-            size_t start = open.back();
-            open.pop_back();
-            // Inner objects close first, so the first one found around the position is the innermost.
-            if (start < position && position < i) return json.substr(start, i - start + 1);
-        }
-    }
-    return {};
+bool AssetNameFits(std::string_view name, std::string_view pattern) {
+    auto atoms = ParsePattern(pattern);
+    // A file name is short; anything longer fits no pattern and costs no backtracking.
+    return atoms && name.size() <= 255 && Fits(*atoms, 0, name);
 }
 
-std::optional<std::string> StringMember(std::string_view object, std::string_view key) {
-    int depth = 0;
-    for (size_t i = 0; i < object.size(); ++i) {
-        char c = object[i];
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else if (c == '"') {
-            size_t end = StringEnd(object, i);
-            if (end == std::string_view::npos) return std::nullopt;
-            std::string_view name = object.substr(i + 1, end - i - 1);
-            size_t colon = SkipSpace(object, end + 1);
-            bool isKey = colon < object.size() && object[colon] == ':';
-            i = end;
-            if (!isKey || depth != 1 || name != key) continue;
-            size_t value = SkipSpace(object, colon + 1);
-            if (value >= object.size() || object[value] != '"') return std::nullopt;
-            size_t valueEnd = StringEnd(object, value);
-            if (valueEnd == std::string_view::npos) return std::nullopt;
-            return Unescape(object.substr(value + 1, valueEnd - value - 1));
+std::optional<ReleaseRecord> ParseRelease(std::string_view json) {
+    ReleaseRecord record;
+    bool haveTag = false;
+    bool valid = ReadJson(json, [&](const JsonValue& value) {
+        if (value.path == "tag_name") {
+            if (!haveTag && value.kind == JsonValue::Kind::String) record.tag = value.text;
+            haveTag = true;
+            return;
         }
-    }
-    return std::nullopt;
+        bool url = value.path == "assets[].browser_download_url", digest = value.path == "assets[].digest";
+        if (!url && !digest) return;
+        if (record.assets.size() <= value.index) record.assets.resize(value.index + 1);
+        ReleaseRecord::Asset& asset = record.assets[value.index];
+        if (value.kind != JsonValue::Kind::String) return;
+        (url ? asset.url : asset.digest.emplace()) = value.text;
+    });
+    if (!valid) return std::nullopt;
+    return record;
 }
 
 std::optional<ReleaseAsset> MatchReleaseAsset(std::string_view releaseJson, const std::string& assetPattern) {
-    static const std::regex urlPattern(R"re("browser_download_url"\s*:\s*"([^"]+)")re");
-    const std::regex namePattern(assetPattern, std::regex::ECMAScript | std::regex::icase);
-    using Iterator = std::regex_iterator<std::string_view::const_iterator>;
-    for (Iterator match(releaseJson.begin(), releaseJson.end(), urlPattern), end; match != end; ++match) {
-        std::string url = (*match)[1].str();
-        if (!std::regex_match(AssetFileName(url), namePattern)) continue;
-        // The digest is read from this asset's own object, never from a neighbour's.
-        std::string_view asset = EnclosingObject(releaseJson, size_t(match->position(0)));
+    auto record = ParseRelease(releaseJson);
+    if (!record) return std::nullopt;
+    for (const ReleaseRecord::Asset& asset : record->assets) {
+        if (asset.url.empty() || !AssetNameFits(AssetFileName(asset.url), assetPattern)) continue;
         std::optional<Checksum> checksum;
-        if (auto digest = StringMember(asset, "digest")) checksum = GitHubDigest(*digest);
-        return ReleaseAsset{FromUtf8(url), checksum};
+        if (asset.digest) checksum = GitHubDigest(*asset.digest);
+        return ReleaseAsset{FromUtf8(asset.url), checksum};
     }
     return std::nullopt;
 }
 
 ReleaseAsset LatestReleaseAsset(const std::string& repository, const std::string& assetPattern) {
     std::wstring name = FromUtf8(repository);
-    std::string body = Fetch(GitHubApiBase() + L"/repos/" + name + L"/releases/latest",
-                             L"Couldn't reach GitHub to find " + name + L". Check the internet connection.");
+    std::string body = Lookup(GitHubApiBase() + L"/repos/" + name + L"/releases/latest", true,
+                              L"Couldn't reach GitHub to find " + name + L". Check the internet connection.");
     auto asset = MatchReleaseAsset(body, assetPattern);
     if (!asset) throw Failed(L"No download of " + name + L" matched what Setup expects.");
     return *asset;
 }
 
 std::string HighestPython312(std::string_view indexJson) {
-    static const std::regex versionPattern(R"re("(3\.12\.[0-9]+)")re");
-    using Iterator = std::regex_iterator<std::string_view::const_iterator>;
     std::string best;
     long bestPatch = -1;
-    for (Iterator match(indexJson.begin(), indexJson.end(), versionPattern), end; match != end; ++match) {
-        std::string version = (*match)[1].str();
-        long patch = std::strtol(version.c_str() + 5, nullptr, 10);
+    ReadJson(indexJson, [&](const JsonValue& value) {
+        constexpr std::string_view prefix = "3.12.";
+        if (value.path != "versions[]" || value.kind != JsonValue::Kind::String) return;
+        if (value.text.substr(0, prefix.size()) != prefix || !Digits(value.text.substr(prefix.size()))) return;
+        long patch = 0;
+        for (char c : value.text.substr(prefix.size()))
+            patch = patch > 100000000 ? patch : patch * 10 + (c - '0');
         if (patch > bestPatch) {
             bestPatch = patch;
-            best = version;
+            best = value.text;
         }
-    }
+    });
     return best;
 }
 
@@ -157,34 +212,69 @@ std::wstring PythonRegistrationUrl(const std::wstring& nugetBase, const std::str
     return nugetBase + L"/v3/registration5-semver1/python/" + FromUtf8(version) + L".json";
 }
 
-std::optional<Checksum> CatalogChecksum(std::string_view catalogJson) {
-    auto algorithm = StringMember(catalogJson, "packageHashAlgorithm");
-    auto hash = StringMember(catalogJson, "packageHash");
-    if (!algorithm || !hash) return std::nullopt;
+std::string CatalogEntryUrl(std::string_view registrationJson) {
+    std::string url;
+    bool valid = ReadJson(registrationJson, [&](const JsonValue& value) {
+        if (value.path == "catalogEntry" && value.kind == JsonValue::Kind::String && url.empty()) url = value.text;
+    });
+    return valid ? url : std::string();
+}
+
+std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* readable) {
+    std::optional<std::string> algorithm, hash;
+    bool valid = ReadJson(catalogJson, [&](const JsonValue& value) {
+        if (value.kind != JsonValue::Kind::String) return;
+        if (value.path == "packageHashAlgorithm") algorithm = value.text;
+        if (value.path == "packageHash") hash = value.text;
+    });
+    if (readable) *readable = valid;
+    if (!valid || !algorithm || !hash) return std::nullopt;
     return NuGetPackageHash(*algorithm, *hash);
 }
 
-// The registration leaf names the catalog entry, which holds the package's hash. Either step
-// failing leaves the package unverified rather than ending the install.
+// The registration leaf names the catalog entry, which holds the package's hash. When either
+// can't be had, the package isn't used unverified: the job ends.
 static std::optional<Checksum> PythonChecksum(const std::string& version) {
-    std::string registration;
-    if (!Download(PythonRegistrationUrl(NuGetApiBase(), version), &registration, nullptr, nullptr)) {
-        CheckCancelled();
-        return std::nullopt;
-    }
-    auto catalogUrl = StringMember(registration, "catalogEntry");
-    if (!catalogUrl) return std::nullopt;
-    std::string catalog;
-    if (!Download(FromUtf8(*catalogUrl), &catalog, nullptr, nullptr)) {
-        CheckCancelled();
-        return std::nullopt;
-    }
-    return CatalogChecksum(catalog);
+    std::string registration = Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumUnavailable());
+    std::string catalogUrl = CatalogEntryUrl(registration);
+    if (catalogUrl.empty()) throw Failed(ChecksumUnavailable());
+    std::string catalog = Lookup(FromUtf8(catalogUrl), false, ChecksumUnavailable());
+    bool readable = false;
+    std::optional<Checksum> checksum = CatalogChecksum(catalog, &readable);
+    if (!readable) throw Failed(ChecksumUnavailable());
+    return checksum;
 }
 
 ReleaseAsset PythonPackage() {
-    std::string index = Fetch(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", NuGetUnreachable());
+    std::string index = Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetUnreachable());
     std::string version = HighestPython312(index);
     if (version.empty()) throw Failed(std::wstring(L"No Python 3.12 package on ") + NuGetDisplayHost + L".");
     return ReleaseAsset{PythonPackageUrl(NuGetApiBase(), version), PythonChecksum(version)};
+}
+
+bool IsRateLimited(const DownloadResult& result) {
+    return (result.status == 403 || result.status == 429) &&
+           (result.rateLimitRemaining == "0" || !result.retryAfter.empty());
+}
+
+std::wstring RateLimitEnd(std::string_view reset, std::string_view retryAfter, uint64_t nowUnixSeconds) {
+    uint64_t end = UnixSeconds(reset);
+    if (end == 0 && Digits(retryAfter)) end = nowUnixSeconds + UnixSeconds(retryAfter);
+    if (end == 0) end = nowUnixSeconds + 3600;
+    uint64_t ticks = end * 10000000ull + 116444736000000000ull;
+    FILETIME utc{DWORD(ticks), DWORD(ticks >> 32)};
+    SYSTEMTIME universal{}, local{};
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        local = universal;
+    wchar_t text[16];
+    swprintf(text, 16, L"%02u:%02u", unsigned(local.wHour), unsigned(local.wMinute));
+    return text;
+}
+
+std::wstring RateLimitMessage(const DownloadResult& result) {
+    std::wstring until = RateLimitEnd(result.rateLimitReset, result.retryAfter, NowUnixSeconds());
+    if (result.tokenSent)
+        return L"GitHub's hourly request limit for your token is used up until " + until + L". Try again then.";
+    return L"GitHub's hourly request limit is used up until " + until +
+           L". Try again then, or set GITHUB_TOKEN to a GitHub access token and start Setup again.";
 }

@@ -81,18 +81,24 @@ TEST(ReleaseAssets, DigestsInAnotherFormAreNotTrusted) {
     }
 }
 
-TEST(ReleaseAssets, JsonMembersAreReadAtTheObjectsOwnLevel) {
-    const std::string object = R"({"a": {"digest": "inner"}, "list": ["digest", "x"], "k\"ey": "v",)"
-                               R"( "digest" : "sha\/1\\", "n": null})";
-    EXPECT_EQ(StringMember(object, "digest"), "sha/1\\");
-    EXPECT_EQ(StringMember(object, "n"), std::nullopt);
-    EXPECT_EQ(StringMember(object, "missing"), std::nullopt);
-    EXPECT_EQ(StringMember(R"({"u": "a\nb"})", "u"), std::nullopt); // escapes a URL never needs
-    const std::string text = R"({"x": [{"id": 1, "s": "}{"}, {"id": 2}]})";
-    EXPECT_EQ(EnclosingObject(text, text.find("\"s\"")), R"({"id": 1, "s": "}{"})");
-    EXPECT_EQ(EnclosingObject(text, text.find("{\"id\": 2") + 1), R"({"id": 2})");
-    EXPECT_EQ(EnclosingObject(text, 1), text);
-    EXPECT_EQ(EnclosingObject("no object", 3), "");
+TEST(ReleaseAssets, TheRecordIsReadAsJsonNotAsText) {
+    // Escapes are read, nested objects and strings that merely look like members are not members.
+    const std::string json = R"({"body": "\"browser_download_url\": \"https://evil/ninja-win.zip\"",)"
+                             R"( "tag_name": "v\u00e9", "author": {"tag_name": "x"}, "assets": [)"
+                             R"({"name": "a", "uploader": {"digest": "sha256:)" +
+                             std::string(64, 'a') + R"("}, "browser_download_url": "https:\/\/ok\/ninja-win.zip"}]})";
+    auto record = ParseRelease(json);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->tag, "v\xc3\xa9");
+    ASSERT_EQ(record->assets.size(), 1u);
+    EXPECT_EQ(record->assets[0].url, "https://ok/ninja-win.zip");
+    EXPECT_FALSE(record->assets[0].digest);
+    auto asset = MatchReleaseAsset(json, R"(ninja-win\.zip)");
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->url, L"https://ok/ninja-win.zip");
+    for (const char* broken : {"", "{", R"({"assets": [{"browser_download_url": "https://x/ninja-win.zip"})",
+                               R"({"assets": []} trailing)", "\xff\xfe{}"})
+        EXPECT_FALSE(MatchReleaseAsset(broken, R"(ninja-win\.zip)")) << broken;
 }
 
 TEST(PythonVersions, TheHighest312PatchWinsAndPreReleasesNeverMatch) {
@@ -120,4 +126,13 @@ TEST(PythonVersions, TheCatalogHashIsSha512InBase64) {
               std::nullopt);
     EXPECT_EQ(CatalogChecksum(R"({"packageHash": "AAAA", "packageHashAlgorithm": "SHA512"})"), std::nullopt);
     EXPECT_EQ(CatalogChecksum(R"({"packageHashAlgorithm": "SHA512"})"), std::nullopt);
+    bool readable = false;
+    EXPECT_EQ(CatalogChecksum(R"({"packageHash": null})", &readable), std::nullopt);
+    EXPECT_TRUE(readable) << "an answer without a hash publishes none";
+    EXPECT_EQ(CatalogChecksum("<html>", &readable), std::nullopt);
+    EXPECT_FALSE(readable) << "a page that isn't the catalog says nothing about a hash";
+    EXPECT_EQ(CatalogEntryUrl(R"({"@id": "x", "catalogEntry": "https://n/c.json", "listed": true})"),
+              "https://n/c.json");
+    EXPECT_EQ(CatalogEntryUrl(R"({"catalogEntry": {"@id": "https://n/c.json"}})"), "");
+    EXPECT_EQ(CatalogEntryUrl("not json"), "");
 }
