@@ -35,11 +35,15 @@ std::vector<double> Figures(const std::vector<std::string>& lines) {
 class ConsoleJob {
   public:
     ConsoleJob() : folder_(L"download") {
+        SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", QuickRetries);
         SetConsole(true, INVALID_HANDLE_VALUE);
         ClearCancelRequest();
         ResetProgress();
     }
-    ~ConsoleJob() { SetConsole(false, INVALID_HANDLE_VALUE); }
+    ~ConsoleJob() {
+        SetConsole(false, INVALID_HANDLE_VALUE);
+        SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", nullptr);
+    }
     const fs::path& folder() const { return folder_.path(); }
 
   private:

@@ -24,18 +24,23 @@ inline std::wstring ReleaseWorldBase(const std::string& scenario = "ok") {
            std::wstring(scenario.begin(), scenario.end());
 }
 
+// Short pauses between the attempts of a request; the time limits keep their defaults.
+inline constexpr wchar_t QuickRetries[] = L"pause=0.05";
+
 // The host settings that point a setup at the release world.
-inline std::map<std::wstring, std::wstring> ReleaseWorldSettings(const std::string& scenario = "ok") {
+inline std::map<std::wstring, std::wstring> ReleaseWorldSettings(const std::string& scenario = "ok",
+                                                                 const std::wstring& limits = QuickRetries) {
     return {{L"GRAVELORN_SETUP_GITHUB_API", ReleaseWorldBase(scenario)},
             {L"GRAVELORN_SETUP_NUGET", ReleaseWorldBase(scenario)},
-            {L"GRAVELORN_SETUP_LLVM_MINGW", L"mstorsjo/llvm-mingw"}};
+            {L"GRAVELORN_SETUP_LLVM_MINGW", L"mstorsjo/llvm-mingw"},
+            {L"GRAVELORN_SETUP_NETWORK_LIMITS", limits}};
 }
 
 // The same settings for this process, for as long as the object lives.
 class ReleaseWorldScope {
   public:
-    explicit ReleaseWorldScope(const std::string& scenario = "ok") {
-        for (const auto& [name, value] : ReleaseWorldSettings(scenario))
+    explicit ReleaseWorldScope(const std::string& scenario = "ok", const std::wstring& limits = QuickRetries) {
+        for (const auto& [name, value] : ReleaseWorldSettings(scenario, limits))
             SetEnvironmentVariableW(name.c_str(), value.c_str());
     }
     ~ReleaseWorldScope() {

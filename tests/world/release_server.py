@@ -13,10 +13,23 @@ or a comma-separated list of <tool>-<fault> with <tool> one of git, cmake,
 ninja, clang, python, project:
   api404 api500      the latest-release record (or NuGet index) fails
   noasset            the release has no asset that fits
-  nodigest           no digest published (null; NuGet: no registration leaf)
+  nodigest           no digest published (null; NuGet: a catalog leaf without packageHash)
   wrongdigest        a digest of other bytes
   prerelease         NuGet lists only pre-releases of 3.12
   404 500            the archive download fails with that status
+  503once            the first request for the archive answers 503, later ones serve it
+  break60 stall60    the first request for the archive breaks (or stalls: sends nothing more
+                     while the client waits) after 60% of the body; later ones serve it
+  noheaders          the archive request is never answered, not even with headers
+  apinoheaders apistall60 api503once
+                     the same faults for the latest-release record (or NuGet index): no
+                     answer at all; the first request stalls at 60%; the first answers 503
+  ratelimit          the latest-release record answers 403 as GitHub does when its hourly
+                     limit is used up (x-ratelimit-remaining: 0 and the reset time)
+  retryafter         the record answers 429 with a retry-after of 90 seconds
+  bigvalue           the release record holds a 20 KB text and a 20 KB asset label
+  catalog500 registration500
+                     (python) the catalog leaf or the registration leaf answers 500
   nolength           the archive comes without Content-Length
   break              the connection ends halfway through the archive
   nolengthbreak      no Content-Length, and the connection is reset halfway
@@ -24,6 +37,13 @@ ninja, clang, python, project:
   html               an HTML page instead of the archive
   deep               (git) the executable lies four folders down
   badtag             the project's latest release has the tag "--help"
+Any other word (for example "id-resume1") changes nothing but makes the scenario a test's own,
+so that "the first request" means that test's first.
+
+Archives are served with a strong ETag and a Last-Modified date, and answer a Range with
+If-Range like GitHub's storage: 206 when the validator matches, the whole body otherwise.
+Every request (its server, scenario, path and headers) and every answer's status and headers
+are appended as JSON lines to STATE_DIR/requests.jsonl, so tests can see what arrived.
 
   release_server.py start STATE_DIR WORLD_BIN   # background; writes STATE_DIR/ports
   release_server.py stop STATE_DIR
@@ -34,6 +54,7 @@ import hashlib
 import io
 import json
 import os
+import select
 import signal
 import socket
 import struct
@@ -45,6 +66,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LIFETIME = 3 * 3600  # the server never outlives a test run by much
 TRICKLE_LIMIT = 120  # seconds a trickle may last at most
+HOLD_LIMIT = 90  # seconds a request that gets no answer (or no more of it) is held at most
+LAST_MODIFIED = "Tue, 17 Dec 2024 12:00:00 GMT"
+BIG = "".join("%05d lines of release notes. " % i for i in range(700))[:20000]
 
 TOOLS = {
     "git-for-windows/git": "git",
@@ -133,11 +157,26 @@ TAGS = {"git": "v2.47.1.windows.1", "cmake": "v3.31.2", "ninja": "v1.12.1", "cla
 
 
 class World:
-    def __init__(self, world_bin):
+    def __init__(self, world_bin, state):
         self.assets = make_assets(world_bin)
         self.deep_assets = make_assets(world_bin, deep=True)
         self.api_port = 0
         self.download_port = 0
+        self.lock = threading.Lock()
+        self.seen = {}
+        self.log = open(os.path.join(state, "requests.jsonl"), "w")
+
+    def count(self, key):
+        """How many requests for this key came before this one."""
+        with self.lock:
+            n = self.seen.get(key, 0)
+            self.seen[key] = n + 1
+            return n
+
+    def record(self, entry):
+        with self.lock:
+            self.log.write(json.dumps(entry) + "\n")
+            self.log.flush()
 
     def asset_list(self, faults):
         return self.deep_assets if "git-deep" in faults else self.assets
@@ -182,14 +221,48 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         faults, rest = parse(self.path)
+        self.scenario = self.path.split("/", 3)[2] if faults is not None else ""
+        self.sent = []
+        self.world.record({"kind": "request", "server": self.server.name, "scenario": self.scenario,
+                           "path": self.path, "headers": dict(self.headers.items())})
         if faults is None:
             return self.not_found()
-        self.scenario = self.path.split("/", 3)[2]
         self.faults = faults
         try:
             self.route(rest)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+
+    def send_response(self, code, message=None):
+        self.status = code
+        super().send_response(code, message)
+
+    def send_header(self, keyword, value):
+        self.sent.append((keyword, value))
+        super().send_header(keyword, value)
+
+    def end_headers(self):
+        self.world.record({"kind": "answer", "server": self.server.name, "scenario": self.scenario,
+                           "path": self.path, "status": self.status, "headers": dict(self.sent)})
+        super().end_headers()
+
+    def first(self):
+        """Whether this is the first request of its scenario for this path."""
+        return self.world.count((self.scenario, self.path)) == 0
+
+    def hold(self, seconds=HOLD_LIMIT):
+        """Sends nothing more until the client leaves, or for `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.connection], [], [], 0.2)
+            if ready:
+                try:
+                    if not self.connection.recv(1, socket.MSG_PEEK):
+                        break
+                except OSError:
+                    break
+                time.sleep(0.2)
+        self.close_connection = True
 
     def fault(self, tool, name):
         return "%s-%s" % (tool, name) in self.faults
@@ -222,17 +295,71 @@ class ApiHandler(Handler):
     def base(self):
         return "http://127.0.0.1:%d/w/%s" % (self.world.api_port, self.scenario)
 
+    def api_fault(self, tool):
+        """Answers a lookup's fault; True when it was one."""
+        if self.fault(tool, "api404"):
+            self.not_found()
+        elif self.fault(tool, "api500"):
+            self.send_json({"message": "Server Error"}, 500)
+        elif self.fault(tool, "apinoheaders"):
+            self.hold()
+        elif self.fault(tool, "api503once") and self.first():
+            self.send_json({"message": "Service Unavailable"}, 503)
+        elif self.fault(tool, "ratelimit"):
+            self.rate_limited()
+        elif self.fault(tool, "retryafter"):
+            self.send_response(429)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("retry-after", "90")
+            body = json.dumps({"message": "You have exceeded a secondary rate limit. Please wait a few minutes "
+                               "before you try again.", "documentation_url": "https://docs.github.example/rest"})
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body.encode())
+        else:
+            return False
+        return True
+
+    def rate_limited(self):
+        token = self.headers.get("Authorization", "").startswith("Bearer ")
+        limit = 5000 if token else 60
+        who = "user ID 1" if token else self.client_address[0]
+        body = json.dumps({
+            "message": "API rate limit exceeded for %s. (But here's the good news: Authenticated requests get a "
+                       "higher rate limit. Check out the documentation for more details.)" % who,
+            "documentation_url": "https://docs.github.example/rest/overview/rate-limits-for-the-rest-api"}).encode()
+        self.send_response(403)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("x-ratelimit-limit", str(limit))
+        self.send_header("x-ratelimit-remaining", "0")
+        self.send_header("x-ratelimit-reset", str(int(time.time()) + 1800))
+        self.send_header("x-ratelimit-used", str(limit))
+        self.send_header("x-ratelimit-resource", "core")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_record(self, tool, value):
+        body = json.dumps(value, indent=2).encode()
+        if self.fault(tool, "apistall60") and self.first():
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:len(body) * 6 // 10])
+            self.wfile.flush()
+            return self.hold()
+        self.send_body(200, body)
+
     def latest_release(self, repository):
         tool = self.tool_of(repository)
         if tool is None:
             return self.not_found()
-        if self.fault(tool, "api404"):
-            return self.not_found()
-        if self.fault(tool, "api500"):
-            return self.send_json({"message": "Server Error"}, 500)
+        if self.api_fault(tool):
+            return
         assets = [] if self.fault(tool, "noasset") else self.world.asset_list(self.faults)[tool]
         tag = "--help" if self.fault(tool, "badtag") else TAGS[tool]
-        self.send_json(self.release(repository, tool, tag, assets))
+        self.send_record(tool, self.release(repository, tool, tag, assets))
 
     def release(self, repository, tool, tag, assets):
         api = "https://api.github.example/repos/" + repository
@@ -248,7 +375,7 @@ class ApiHandler(Handler):
                 "id": 1000 + index,
                 "node_id": "RA_kwDOtest%d" % index,
                 "name": name,
-                "label": "",
+                "label": BIG if self.fault(tool, "bigvalue") else "",
                 "uploader": {"login": "release-bot", "id": 7, "type": "Bot"},
                 "content_type": "application/zip",
                 "state": "uploaded",
@@ -276,7 +403,8 @@ class ApiHandler(Handler):
             "assets": entries,
             "tarball_url": api + "/tarball/" + tag,
             "zipball_url": api + "/zipball/" + tag,
-            "body": "Changes in this release:\n* \"quoted\" notes, {braces} and a browser_download_url word",
+            "body": ("Changes in this release:\n* \"quoted\" notes, {braces} and a browser_download_url word" +
+                     (BIG if self.fault(tool, "bigvalue") else "")),
         }
 
     def redirect_download(self, rest):
@@ -288,12 +416,10 @@ class ApiHandler(Handler):
         self.end_headers()
 
     def python_index(self):
-        if self.fault("python", "api404"):
-            return self.not_found()
-        if self.fault("python", "api500"):
-            return self.send_json({"message": "Server Error"}, 500)
+        if self.api_fault("python"):
+            return
         versions = PYTHON_PRE if self.fault("python", "prerelease") else PYTHON_VERSIONS
-        self.send_json({"versions": versions})
+        self.send_record("python", {"versions": versions})
 
     def python_package(self, rest):
         if rest != "/v3-flatcontainer/python/%s/python.%s.nupkg" % (PYTHON, PYTHON):
@@ -302,8 +428,10 @@ class ApiHandler(Handler):
         serve_archive(self, "python", content)
 
     def python_registration(self, rest):
-        if rest != "/v3/registration5-semver1/python/%s.json" % PYTHON or self.fault("python", "nodigest"):
+        if rest != "/v3/registration5-semver1/python/%s.json" % PYTHON:
             return self.not_found()
+        if self.fault("python", "registration500"):
+            return self.send_json({"message": "Server Error"}, 500)
         catalog = "%s/v3/catalog0/data/2024.10.01.12.00.00/python.%s.json" % (self.base(), PYTHON)
         self.send_json({
             "@id": self.base() + rest,
@@ -318,10 +446,12 @@ class ApiHandler(Handler):
     def python_catalog(self, rest):
         if not rest.endswith("/python.%s.json" % PYTHON):
             return self.not_found()
+        if self.fault("python", "catalog500"):
+            return self.send_json({"message": "Server Error"}, 500)
         content = self.world.assets["python"][0][1]
         if self.fault("python", "wrongdigest"):
             content += b"changed"
-        self.send_json({
+        leaf = {
             "@id": self.base() + rest,
             "@type": ["PackageDetails", "catalog:Permalink"],
             "authors": "Python Software Foundation",
@@ -332,7 +462,10 @@ class ApiHandler(Handler):
             "packageSize": len(content),
             "version": PYTHON,
             "dependencyGroups": [{"@type": "PackageDependencyGroup", "targetFramework": "any"}],
-        })
+        }
+        if self.fault("python", "nodigest"):
+            del leaf["packageHash"], leaf["packageHashAlgorithm"]
+        self.send_json(leaf)
 
 
 class ObjectHandler(Handler):
@@ -350,11 +483,14 @@ class ObjectHandler(Handler):
 def serve_archive(handler, tool, content):
     if handler.fault(tool, "404"):
         return handler.send_body(404, b"<html><body>Not Found</body></html>", "text/html")
-    if handler.fault(tool, "500"):
-        return handler.send_body(500, b"<html><body>Internal error</body></html>", "text/html")
+    if handler.fault(tool, "500") or (handler.fault(tool, "503once") and handler.first()):
+        status = 500 if handler.fault(tool, "500") else 503
+        return handler.send_body(status, b"<html><body>Internal error</body></html>", "text/html")
     if handler.fault(tool, "html"):
         page = b"<!DOCTYPE html><html><head><title>Sign in</title></head><body>Wi-Fi login</body></html>"
         return handler.send_body(200, page, "text/html")
+    if handler.fault(tool, "noheaders"):
+        return handler.hold()
     if handler.fault(tool, "trickle"):
         return trickle(handler, content)
     half = len(content) // 2
@@ -372,7 +508,44 @@ def serve_archive(handler, tool, content):
         handler.connection.close()
         handler.close_connection = True
         return
-    handler.send_body(200, content, "application/octet-stream", length=not handler.fault(tool, "nolength"))
+    if handler.fault(tool, "nolength"):
+        return handler.send_body(200, content, "application/octet-stream", length=False)
+    etag = '"%s"' % hashlib.sha256(content).hexdigest()[:24]
+    start = 0
+    wanted = handler.headers.get("Range", "")
+    condition = handler.headers.get("If-Range")
+    if wanted.startswith("bytes=") and wanted.endswith("-") and (condition is None or condition in (etag, LAST_MODIFIED)):
+        try:
+            start = int(wanted[6:-1])
+        except ValueError:
+            start = 0
+        if start >= len(content):
+            handler.send_response(416)
+            handler.send_header("Content-Range", "bytes */%d" % len(content))
+            handler.send_header("Content-Length", "0")
+            handler.end_headers()
+            return
+    cut = handler.fault(tool, "break60") or handler.fault(tool, "stall60")
+    cut = cut and handler.first()
+    body = content[start:]
+    handler.send_response(206 if start else 200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("ETag", etag)
+    handler.send_header("Last-Modified", LAST_MODIFIED)
+    handler.send_header("Accept-Ranges", "bytes")
+    if start:
+        handler.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(content) - 1, len(content)))
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    if not cut:
+        handler.wfile.write(body)
+        return
+    handler.wfile.write(body[:len(content) * 6 // 10])
+    handler.wfile.flush()
+    if handler.fault(tool, "stall60"):
+        return handler.hold()
+    handler.connection.close()
+    handler.close_connection = True
 
 
 def trickle(handler, content):
@@ -392,9 +565,10 @@ def trickle(handler, content):
 
 def serve(state, world_bin):
     os.makedirs(state, exist_ok=True)
-    world = World(world_bin)
+    world = World(world_bin, state)
     api = ThreadingHTTPServer(("127.0.0.1", 0), ApiHandler)
     objects = ThreadingHTTPServer(("127.0.0.1", 0), ObjectHandler)
+    api.name, objects.name = "api", "objects"
     for server in (api, objects):
         server.daemon_threads = True
         server.world = world

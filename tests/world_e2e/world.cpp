@@ -6,6 +6,7 @@
 #include "services/process.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "tests/support/release_world.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ std::map<std::wstring, std::wstring> WorldEnvironment(const std::wstring& buildS
 InProcessJob::InProcessJob() : folder_(L"job"), oldPath_(Variable(L"PATH")) {
     SetEnvironmentVariableW(L"PATH", PathWithTools().c_str());
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", WorldUrl().c_str());
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", QuickRetries);
     SetConsole(true, INVALID_HANDLE_VALUE);
     ClearCancelRequest();
     ResetProgress();
@@ -71,6 +73,7 @@ InProcessJob::~InProcessJob() {
     ClearCancelRequest();
     SetEnvironmentVariableW(L"PATH", oldPath_.c_str());
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", nullptr);
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", nullptr);
 }
 
 std::vector<std::string> InProcessJob::LogLines() const {
