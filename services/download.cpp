@@ -172,10 +172,10 @@ class Reader {
                                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                   a_->parts.secure() ? WINHTTP_FLAG_SECURE : 0));
         if (!request) return Ending::ConnectFailed;
-        if (!a_->followRedirects) {
-            DWORD feature = WINHTTP_DISABLE_REDIRECTS;
-            WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
-        }
+        // A fresh connection each time: a pooled one that the server has closed meanwhile fails the
+        // request under Wine instead of being replaced, and an attempt given up leaves its own behind.
+        DWORD features = WINHTTP_DISABLE_KEEP_ALIVE | (a_->followRedirects ? 0 : WINHTTP_DISABLE_REDIRECTS);
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
         if (!WinHttpSendRequest(request.get(), a_->headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
             !WinHttpReceiveResponse(request.get(), nullptr))
             return GetLastError() == ERROR_WINHTTP_TIMEOUT ? Ending::TimedOut : Ending::ConnectFailed;

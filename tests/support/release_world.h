@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <map>
+#include <vector>
 #include <string>
 
 inline int ReleaseWorldPort(const std::string& which = "api") {
@@ -50,3 +53,34 @@ class ReleaseWorldScope {
     ReleaseWorldScope(const ReleaseWorldScope&) = delete;
     ReleaseWorldScope& operator=(const ReleaseWorldScope&) = delete;
 };
+
+// What the release world saw of one scenario: each request with its headers, and each answer with
+// its status and headers, in order (tests/world/release_server.py writes them to requests.jsonl).
+struct WorldExchange {
+    std::string kind;   // "request" or "answer"
+    std::string server; // "api" or "objects"
+    std::string path;
+    int status = 0;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string Header(const std::string& name) const {
+        auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario, const std::string& kind = "request") {
+    std::vector<WorldExchange> seen;
+    for (const std::string& line : SplitLines(ReadBytes(BuildDir() / L"release-world" / L"requests.jsonl"))) {
+        nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_discarded() || entry.value("scenario", "") != scenario || entry.value("kind", "") != kind)
+            continue;
+        WorldExchange exchange{kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0), {}};
+        for (const auto& [name, value] : entry["headers"].items()) {
+            std::string lower = name;
+            for (char& c : lower)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            exchange.headers[lower] = value.get<std::string>();
+        }
+        seen.push_back(exchange);
+    }
+    return seen;
+}

@@ -28,6 +28,9 @@ ninja, clang, python, project:
                      limit is used up (x-ratelimit-remaining: 0 and the reset time)
   retryafter         the record answers 429 with a retry-after of 90 seconds
   bigvalue           the release record holds a 20 KB text and a 20 KB asset label
+  apihuge            the record goes on for 65 MiB without a Content-Length
+  apihugelength      the record announces a Content-Length of 100 MiB
+  overlong           the archive is followed by 1 MiB more than its Content-Length says
   catalog500 registration500
                      (python) the catalog leaf or the registration leaf answers 500
   nolength           the archive comes without Content-Length
@@ -305,6 +308,24 @@ class ApiHandler(Handler):
             self.hold()
         elif self.fault(tool, "api503once") and self.first():
             self.send_json({"message": "Service Unavailable"}, 503)
+        elif self.fault(tool, "apihuge"):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b'{"assets": [')
+            block = b" " * (1 << 20)
+            for _ in range(65):
+                self.wfile.write(block)
+            self.wfile.write(b"]}")
+            self.close_connection = True
+        elif self.fault(tool, "apihugelength"):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(100 << 20))
+            self.end_headers()
+            self.wfile.write(b'{"assets": [')
+            self.hold(5)
         elif self.fault(tool, "ratelimit"):
             self.rate_limited()
         elif self.fault(tool, "retryafter"):
@@ -539,6 +560,9 @@ def serve_archive(handler, tool, content):
     handler.end_headers()
     if not cut:
         handler.wfile.write(body)
+        if handler.fault(tool, "overlong"):
+            handler.wfile.write(b"\0" * (1 << 20))
+            handler.close_connection = True
         return
     handler.wfile.write(body[:len(content) * 6 // 10])
     handler.wfile.flush()
