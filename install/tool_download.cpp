@@ -3,18 +3,58 @@
 #include "install/tool_folder.h"
 #include "services/checksum.h"
 #include "services/download.h"
+#include "services/files.h"
 #include "services/failed.h"
 #include "services/hosts.h"
 #include "services/process.h"
 #include "services/report.h"
+#include "services/unique.h"
+#include "services/write_failure.h"
 
 #include <windows.h>
 
-static void FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
-    if (!Download(asset.url, nullptr, &archive, &tool.name)) {
+// A zip archive (and so a NuGet package) begins with a local file header, or is an empty
+// archive's end record.
+static bool LooksLikeZip(const fs::path& file) {
+    UniqueFile in(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    char start[4] = {};
+    DWORD got = 0;
+    if (!in || !ReadFile(in.get(), start, sizeof start, &got, nullptr) || got != sizeof start) return false;
+    return start[0] == 'P' && start[1] == 'K' && ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+}
+
+static void RemovePartial(const fs::path& archive) {
+    RemoveOwnFiles(PartialDownloadPath(archive));
+    RemoveOwnFiles(PartialSourcePath(archive));
+}
+
+// Downloads into archive; a transfer cut short is kept aside and continued by the next attempt
+// or the next run. Throws the message of whatever went wrong.
+static DownloadResult FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
+    DownloadRequest request;
+    request.url = asset.url;
+    request.file = &archive;
+    request.label = &tool.name;
+    request.resume = true;
+    DownloadResult result = Fetch(request);
+    if (result.complete) return result;
+    // Kept only what a next attempt can continue: not after a definite no, nor without a validator.
+    if ((result.status >= 400 && result.status < 500) || !Exists(PartialSourcePath(archive))) RemovePartial(archive);
+    if (result.cancelled) throw Failed(L"Cancelled.");
+    CheckCancelled();
+    if (result.writeError) {
+        std::wstring cause = WriteFailureMessage(archive, result.writeError);
+        if (!cause.empty()) throw Failed(cause);
+    }
+    throw Failed(L"Couldn't download " + tool.name + L".");
+}
+
+static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
+    if (!LooksLikeZip(archive)) {
         RemoveOwnFiles(archive);
-        CheckCancelled();
-        throw Failed(L"Couldn't download " + tool.name + L".");
+        throw Failed(L"The download of " + tool.name +
+                     L" isn't an archive (a network sign-in page?). Check the connection and try again.");
     }
     if (!asset.checksum) {
         Log(tool.name + L": no checksum is published for this download, so it couldn't be verified.");
@@ -27,31 +67,64 @@ static void FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset, const
     }
 }
 
+// The archive, whole and checked over all of its bytes. Bytes continued from an earlier attempt
+// that don't add up to the published file are fetched once more from the start.
+static void GetArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
+    DownloadResult result = FetchArchive(tool, asset, archive);
+    bool resumed = result.continued || result.resumedFrom > 0;
+    if (resumed && asset.checksum && LooksLikeZip(archive) && !FileMatches(archive, *asset.checksum)) {
+        Log(tool.name + L": the continued download doesn't match its checksum; downloading it again from the start.");
+        RemoveOwnFiles(archive);
+        FetchArchive(tool, asset, archive);
+    }
+    Verify(tool, asset, archive);
+}
+
 static fs::path SystemTar() {
     wchar_t folder[MAX_PATH] = {};
     GetSystemDirectoryW(folder, MAX_PATH);
     return fs::path(folder) / L"tar.exe";
 }
 
-// Unpacks into the staging folder; only a complete unpack is marked and moved into place.
+// Unpacks into the staging folder; only a complete unpack is marked and moved into place. tar
+// runs in the tools folder with names relative to it, so no long or non-ANSI path reaches its
+// ANSI command-line parsing.
 static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs::path& staging,
                        const fs::path& folder) {
+    const fs::path toolsFolder = archive.parent_path();
     std::error_code ignored;
     fs::create_directories(staging, ignored);
-    MarkUnpacking(staging);
+    if (!MarkUnpacking(staging)) {
+        DWORD error = GetLastError();
+        RemoveOwnFiles(staging);
+        std::wstring cause = WriteFailureMessage(staging, error);
+        throw Failed(cause.empty() ? L"Couldn't unpack " + tool.name + L"." : cause);
+    }
     DWORD exitCode = 1;
     try {
         exitCode = RunProcess(SystemTar(),
-                              L"-xf " + Quote(archive.wstring()) + L" -C " + Quote(staging.wstring()), L"");
-    } catch (...) { // cancelled, or tar couldn't start: nothing half-made stays behind
+                              L"-xf " + Quote(archive.filename().wstring()) + L" -C " +
+                                  Quote(staging.filename().wstring()),
+                              toolsFolder.wstring());
+    } catch (const Failed&) {
+        RemoveOwnFiles(archive);
+        RemoveOwnFiles(staging);
+        CheckCancelled();
+        // The one case where the Windows version is the likely cause: its tar.exe is missing.
+        throw Failed(L"Couldn't unpack " + tool.name + L" (Windows 10 1803 or later is needed).");
+    } catch (...) {
         RemoveOwnFiles(archive);
         RemoveOwnFiles(staging);
         throw;
     }
     RemoveOwnFiles(archive);
     if (exitCode != 0) {
+        // tar's own last line is already the log's last line before this message.
+        // tar doesn't say why in a way to rely on; a drive this full is the likely cause.
+        bool full = DriveNearlyFull(toolsFolder);
         RemoveOwnFiles(staging);
-        throw Failed(L"Couldn't unpack " + tool.name + L" (Windows 10 1803 or later is needed).");
+        if (full) throw Failed(DiskFullMessage(staging));
+        throw Failed(L"Couldn't unpack " + tool.name + L".");
     }
     fs::path found = FindFile(staging, tool.executable);
     if (found.empty()) {
@@ -76,7 +149,7 @@ fs::path DownloadTool(const fs::path& toolsFolder, const ToolEntry& tool) {
     fs::path staging = toolsFolder / (tool.name + L".unpacking");
     fs::path archive = toolsFolder / (tool.name + L".zip");
     ClearToolFolder(folder, staging);
-    FetchArchive(tool, asset, archive);
+    GetArchive(tool, asset, archive);
     Stage(L"Unpacking " + tool.name);
     ShowUnmeasuredProgress();
     return Unpack(tool, archive, staging, folder);

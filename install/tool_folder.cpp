@@ -2,8 +2,7 @@
 
 #include "services/failed.h"
 #include "services/files.h"
-
-#include <fstream>
+#include "services/unique.h"
 
 // Lies in a folder while tar is still filling it, so a leftover from a run that was cut off is
 // known to be this setup's own and may be cleared.
@@ -14,18 +13,24 @@ bool UnpackedBySetup(const fs::path& toolFolder) {
     return fs::is_regular_file(toolFolder / ToolUnpackedMarkName, error);
 }
 
-static void WriteMark(const fs::path& folder, const wchar_t* markName) {
-    std::ofstream(folder / markName, std::ios::binary) << "Made by Gravelorn Ashvane Setup.\r\n";
+static bool WriteMark(const fs::path& folder, const wchar_t* markName) {
+    static constexpr char text[] = "Made by Gravelorn Ashvane Setup.\r\n";
+    UniqueFile mark(CreateFileW((folder / markName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return mark && WriteFile(mark.get(), text, DWORD(sizeof text - 1), &written, nullptr);
 }
 
-void MarkUnpacking(const fs::path& staging) {
-    WriteMark(staging, UnpackingMarkName);
+bool MarkUnpacking(const fs::path& staging) {
+    return WriteMark(staging, UnpackingMarkName);
 }
 
+// The finished mark comes before the unpacking one goes: a kill between the two leaves a folder
+// that still carries one of them.
 void MarkUnpacked(const fs::path& staging) {
+    WriteMark(staging, ToolUnpackedMarkName);
     std::error_code ignored;
     fs::remove(staging / UnpackingMarkName, ignored);
-    WriteMark(staging, ToolUnpackedMarkName);
 }
 
 static bool IsEmptyFolder(const fs::path& folder) {
@@ -33,29 +38,38 @@ static bool IsEmptyFolder(const fs::path& folder) {
     return fs::is_directory(folder, error) && fs::is_empty(folder, error) && !error;
 }
 
-static bool MayClear(const fs::path& folder, const wchar_t* markName) {
+static bool HasMark(const fs::path& folder, const wchar_t* markName) {
     std::error_code error;
-    if (!fs::exists(folder, error) && !error) return true;
-    if (IsEmptyFolder(folder)) return true;
     return fs::is_directory(folder, error) && fs::is_regular_file(folder / markName, error);
 }
 
-static void RefuseIfNotOurs(const fs::path& folder, const wchar_t* markName) {
-    if (!MayClear(folder, markName))
+// A staging folder is the setup's own with either mark: the unpacking one while tar fills it,
+// the finished one from just before it is moved into place.
+static bool MayClear(const fs::path& folder, bool staging) {
+    std::error_code error;
+    if (!fs::exists(folder, error) && !error) return true;
+    if (IsEmptyFolder(folder)) return true;
+    return HasMark(folder, ToolUnpackedMarkName) || (staging && HasMark(folder, UnpackingMarkName));
+}
+
+static void RefuseIfNotOurs(const fs::path& folder, bool staging) {
+    if (!MayClear(folder, staging))
         throw Failed(folder.wstring() +
                      L" holds files that Setup didn't put there, so it won't replace them. "
                      L"Move that folder elsewhere, or choose another install folder.");
 }
 
 void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
-    RefuseIfNotOurs(folder, ToolUnpackedMarkName);
-    RefuseIfNotOurs(staging, UnpackingMarkName);
+    RefuseIfNotOurs(folder, false);
+    RefuseIfNotOurs(staging, true);
     RemoveOwnFiles(folder);
     RemoveOwnFiles(staging);
 }
 
 bool RemoveOwnFiles(const fs::path& path) {
-    return RemoveWithoutFollowingLinks(path, ToolUnpackedMarkName);
+    // Whichever mark the folder carries goes last, so a removal cut short leaves it known as ours.
+    bool unpacking = HasMark(path, UnpackingMarkName) && !HasMark(path, ToolUnpackedMarkName);
+    return RemoveWithoutFollowingLinks(path, unpacking ? UnpackingMarkName : ToolUnpackedMarkName);
 }
 
 // Deep enough for the layouts of the tool archives (bin\, cmd\, cmake-x.y\bin\), no deeper.

@@ -11,8 +11,9 @@ namespace fs = std::filesystem;
 inline constexpr wchar_t ToolUnpackedMarkName[] = L"unpacked-by-gravelorn-setup.txt";
 bool UnpackedBySetup(const fs::path& toolFolder);
 
-// A staging folder that tar is filling, and then one that holds a complete unpack.
-void MarkUnpacking(const fs::path& staging);
+// A staging folder that tar is filling (false when the mark can't be written: GetLastError says
+// why), and then one that holds a complete unpack.
+bool MarkUnpacking(const fs::path& staging);
 void MarkUnpacked(const fs::path& staging);
 // Empties a tool's folder and its staging folder for a new download. A folder this setup didn't
 // make (or finish) is the user's: it is never emptied, and the job ends with a Failed instead.

@@ -448,6 +448,8 @@ class Session {
             std::thread([a] { Reader(a).Run(); }).detach();
             Ending ending = Supervise(a, progress_);
             if (a->phase.load(std::memory_order_acquire) >= 1) Remember(*a);
+            if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 && ending != Ending::Mismatch)
+                result_.continued = true;
             if (ending == Ending::Complete) return Finish();
             if (ending == Ending::Cancelled) {
                 result_.cancelled = true;

@@ -49,7 +49,8 @@ struct DownloadResult {
     DWORD writeError = 0;    // the file couldn't be created or written (GetLastError's code)
     bool cancelled = false;
     bool tokenSent = false;
-    uint64_t resumedFrom = 0; // bytes of an earlier attempt or run that were kept
+    uint64_t resumedFrom = 0; // bytes of an earlier run that were kept
+    bool continued = false;   // some of the file came as the rest of earlier bytes (a 206)
     // GitHub's rate-limit headers of the last answer, as sent (empty when absent).
     std::string rateLimitRemaining;
     std::string rateLimitReset;

@@ -6,7 +6,8 @@
 #include "services/failed.h"
 #include "services/releases.h"
 #include "services/report.h"
-#include "services/state.h"
+#include "services/console.h"
+#include "services/log.h"
 #include "services/text.h"
 #include "tests/support/printed.h"
 #include "tests/support/release_world.h"
@@ -25,18 +26,16 @@ class NetworkJob {
   public:
     explicit NetworkJob(const std::wstring& limits = QuickRetries) : folder_(L"net") {
         SetLimits(limits);
-        ConsoleMode = true;
-        ConsoleOut = INVALID_HANDLE_VALUE;
-        CancelRequested = false;
-        LastProgress = -1.0;
-        ProgressBase = 0.0;
-        ProgressSpan = 1.0;
+        SetConsole(true, INVALID_HANDLE_VALUE);
+        ClearCancelRequest();
+        ResetProgress();
+        SetProgressSlice(0.0, 1.0);
         OpenLog((folder_.path() / L"setup.log").wstring());
     }
     ~NetworkJob() {
         CloseLog();
-        ConsoleMode = false;
-        CancelRequested = false;
+        SetConsole(false, INVALID_HANDLE_VALUE);
+        ClearCancelRequest();
         SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", nullptr);
     }
     static void SetLimits(const std::wstring& limits) {
@@ -71,13 +70,6 @@ ULONGLONG Elapsed(const std::function<void()>& action) {
     return GetTickCount64() - start;
 }
 
-std::vector<WorldExchange> On(const std::vector<WorldExchange>& log, const std::string& server) {
-    std::vector<WorldExchange> picked;
-    for (const WorldExchange& exchange : log)
-        if (exchange.server == server) picked.push_back(exchange);
-    return picked;
-}
-
 // The release record's digest of an archive, for checking what a download wrote.
 Checksum DigestOf(const std::string& repository, const char* pattern) {
     ReleaseWorldScope world("id-digest");
@@ -99,7 +91,7 @@ DownloadResult FetchFile(const std::wstring& url, const fs::path& file, bool res
 void CancelAfter(DWORD milliseconds) {
     std::thread([milliseconds] {
         Sleep(milliseconds);
-        CancelRequested = true;
+        RequestCancel();
     }).detach();
 }
 
@@ -125,7 +117,7 @@ TEST(NetworkLimits, ARequestThatGetsNoAnswerEndsAtTheHeadersLimit) {
     });
     EXPECT_GE(took, 2000u) << "two attempts of a second each";
     EXPECT_LT(took, 5000u);
-    EXPECT_EQ(On(ReleaseWorldLog("ninja-noheaders,id-nh1"), "objects").size(), 2u);
+    EXPECT_EQ(ReleaseWorldLog("ninja-noheaders,id-nh1", "request", "objects").size(), 2u);
     EXPECT_TRUE(Has(job.LogText(), "(127.0.0.1: no answer within 1 s - trying again in 0.1 s)")) << job.LogText();
     EXPECT_TRUE(Has(job.LogText(), "(127.0.0.1: no answer within 1 s - giving up)")) << job.LogText();
 
@@ -166,7 +158,7 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
         EXPECT_FALSE(Download(AssetUrl("ninja-noheaders,id-c1", L"ninja", L"ninja-win.zip"), &body, nullptr, nullptr));
     });
     EXPECT_LT(took, 1500u) << "waiting for headers";
-    CancelRequested = false;
+    ClearCancelRequest();
 
     fs::path file = job.folder() / L"CMake.zip";
     CancelAfter(300);
@@ -176,7 +168,7 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.complete);
     EXPECT_TRUE(fs::exists(PartialDownloadPath(file))) << "kept for the next run";
-    CancelRequested = false;
+    ClearCancelRequest();
 
     ReleaseWorldScope world("python-apinoheaders,id-c3", L"");
     CancelAfter(300);
@@ -226,8 +218,8 @@ TEST(Retry, BreaksStallsAndServerErrorsAreTriedAgainAndTheFileContinues) {
         EXPECT_FALSE(fs::exists(PartialDownloadPath(file)));
         EXPECT_FALSE(fs::exists(PartialSourcePath(file)));
         EXPECT_TRUE(Has(job.LogText(), c.logged)) << job.LogText();
-        std::vector<WorldExchange> requests = On(ReleaseWorldLog(c.scenario), "objects");
-        std::vector<WorldExchange> answers = On(ReleaseWorldLog(c.scenario, "answer"), "objects");
+        std::vector<WorldExchange> requests = ReleaseWorldLog(c.scenario, "request", "objects");
+        std::vector<WorldExchange> answers = ReleaseWorldLog(c.scenario, "answer", "objects");
         ASSERT_EQ(requests.size(), 2u) << c.scenario;
         ASSERT_EQ(answers.size(), 2u) << c.scenario;
         EXPECT_EQ(requests[0].Header("range"), "");
@@ -251,7 +243,7 @@ TEST(Retry, DefiniteAnswersAreNotTriedAgain) {
     DownloadResult result = FetchFile(AssetUrl("ninja-404,id-d1", L"ninja", L"ninja-win.zip"), file);
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.status, 404u);
-    EXPECT_EQ(On(ReleaseWorldLog("ninja-404,id-d1"), "objects").size(), 1u);
+    EXPECT_EQ(ReleaseWorldLog("ninja-404,id-d1", "request", "objects").size(), 1u);
     std::wstring line = L"(" + AssetUrl("ninja-404,id-d1", L"ninja", L"ninja-win.zip") + L" answered 404)";
     EXPECT_TRUE(Has(job.LogText(), ToUtf8(line))) << job.LogText();
     ReleaseWorldScope world("cmake-api404,id-d2");
@@ -282,7 +274,7 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
     std::vector<std::string> lines = printed.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_GE(std::stod(lines.front().substr(9)), 0.59) << lines.front();
-    std::vector<WorldExchange> requests = On(ReleaseWorldLog("clang-stall60,id-k1"), "objects");
+    std::vector<WorldExchange> requests = ReleaseWorldLog("clang-stall60,id-k1", "request", "objects");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Header("range"), "bytes=" + std::to_string(kept) + "-");
     fs::remove(file);
@@ -297,7 +289,7 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
     WriteBytes(PartialSourcePath(file), source);
     ASSERT_TRUE(FetchFile(changed, file).complete);
     EXPECT_TRUE(FileMatches(file, digest));
-    std::vector<WorldExchange> answers = On(ReleaseWorldLog("clang-stall60,id-k2", "answer"), "objects");
+    std::vector<WorldExchange> answers = ReleaseWorldLog("clang-stall60,id-k2", "answer", "objects");
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].status, 200);
     fs::remove(file);
@@ -306,7 +298,7 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
     EXPECT_FALSE(FetchFile(AssetUrl("clang-stall60,id-k3", L"clang", ClangZip), file).complete);
     ASSERT_TRUE(FetchFile(AssetUrl("id-k4", L"clang", ClangZip), file).complete);
     EXPECT_TRUE(FileMatches(file, digest));
-    EXPECT_EQ(On(ReleaseWorldLog("id-k4"), "objects").front().Header("range"), "");
+    EXPECT_EQ(ReleaseWorldLog("id-k4", "request", "objects").front().Header("range"), "");
 }
 
 TEST(RateLimit, GitHubsLimitEndsTheLookupWithTheTimeItLifts) {

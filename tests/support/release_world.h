@@ -67,11 +67,14 @@ struct WorldExchange {
         return found == headers.end() ? std::string() : found->second;
     }
 };
-inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario, const std::string& kind = "request") {
+// `server` "api" or "objects" picks one of the two servers' exchanges.
+inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario, const std::string& kind = "request",
+                                                  const std::string& server = {}) {
     std::vector<WorldExchange> seen;
     for (const std::string& line : SplitLines(ReadBytes(BuildDir() / L"release-world" / L"requests.jsonl"))) {
         nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
-        if (entry.is_discarded() || entry.value("scenario", "") != scenario || entry.value("kind", "") != kind)
+        if (entry.is_discarded() || entry.value("scenario", "") != scenario || entry.value("kind", "") != kind ||
+            (!server.empty() && entry.value("server", "") != server))
             continue;
         WorldExchange exchange{kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0), {}};
         for (const auto& [name, value] : entry["headers"].items()) {

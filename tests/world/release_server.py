@@ -31,6 +31,8 @@ ninja, clang, python, project:
   apihuge            the record goes on for 65 MiB without a Content-Length
   apihugelength      the record announces a Content-Length of 100 MiB
   overlong           the archive is followed by 1 MiB more than its Content-Length says
+  corrupt            the archive (and the digest published for it) is a zip cut off after its
+                     first kilobyte: tar can't unpack it
   catalog500 registration500
                      (python) the catalog leaf or the registration leaf answers 500
   nolength           the archive comes without Content-Length
@@ -182,7 +184,12 @@ class World:
             self.log.flush()
 
     def asset_list(self, faults):
-        return self.deep_assets if "git-deep" in faults else self.assets
+        assets = self.deep_assets if "git-deep" in faults else self.assets
+        corrupt = {f[:-len("-corrupt")] for f in faults if f.endswith("-corrupt")}
+        if not corrupt:
+            return assets
+        return {tool: [(name, content[:1024] if tool in corrupt else content) for name, content in entries]
+                for tool, entries in assets.items()}
 
 
 def parse(path):

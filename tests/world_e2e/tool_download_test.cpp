@@ -34,6 +34,12 @@ std::wstring FailureOf(const std::function<void()>& action) {
     return L"(no failure)";
 }
 
+std::string SystemTar() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return ToUtf8((fs::path(folder) / L"tar.exe").wstring());
+}
+
 } // namespace
 
 TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {
@@ -147,13 +153,14 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
          L"The download of CMake is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
         {"ninja-html", L"Ninja",
-         L"The download of Ninja is damaged or was changed on the way (its checksum doesn't match). Try "
-         L"again."},
+         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try again."},
         {"python-wrongdigest", L"Python",
          L"The download of Python is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
         {"ninja-html,ninja-nodigest", L"Ninja",
-         L"Couldn't unpack Ninja (Windows 10 1803 or later is needed)."},
+         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try again."},
+        {"cmake-corrupt", L"CMake", L"Couldn't unpack CMake."},
+        {"python-catalog500", L"Python", L"Couldn't get the checksum of Python from nuget.org. Try again later."},
         {"git-deep", L"Git", L"Git didn't contain git.exe."},
         {"git-noasset", L"Git", L"No download of git-for-windows/git matched what Setup expects."},
     };
@@ -226,4 +233,82 @@ TEST(ToolDownload, OnlyFoldersThisSetupMadeAreReplaced) {
     EXPECT_TRUE(FindUnpackedTool(tools, Tool(L"Git")).empty());
     EXPECT_EQ(DownloadTool(tools, Tool(L"Git")), tools / L"Git" / L"cmd" / L"git.exe");
     EXPECT_FALSE(fs::exists(tools / L"Git.unpacking"));
+}
+
+TEST(ToolDownload, AStagingFolderWithEitherMarkIsClearedAndDoneAgain) {
+    // What a kill leaves at each instant of an unpack: tar filling the folder, the finished mark
+    // written before the move, and the instant both are there.
+    const struct {
+        std::vector<const wchar_t*> marks;
+        bool ours;
+    } cases[] = {
+        {{L"unpacking-by-gravelorn-setup.txt"}, true},
+        {{L"unpacked-by-gravelorn-setup.txt"}, true},
+        {{L"unpacking-by-gravelorn-setup.txt", L"unpacked-by-gravelorn-setup.txt"}, true},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        InProcessJob job;
+        ReleaseWorldScope world;
+        fs::path tools = job.folder() / L"tools";
+        for (const wchar_t* mark : c.marks)
+            WriteBytes(tools / L"Ninja.unpacking" / mark, "Made by Gravelorn Ashvane Setup.\r\n");
+        WriteBytes(tools / L"Ninja.unpacking" / L"ninja.exe", "MZ half");
+        std::wstring failure = FailureOf([&] { DownloadTool(tools, Tool(L"Ninja")); });
+        if (c.ours) {
+            EXPECT_EQ(failure, L"(no failure)") << c.marks.size();
+            EXPECT_EQ(FindUnpackedTool(tools, Tool(L"Ninja")), tools / L"Ninja" / L"ninja.exe");
+            EXPECT_NE(ReadBytes(tools / L"Ninja" / L"ninja.exe"), "MZ half");
+            EXPECT_EQ(Entries(tools), std::vector<std::wstring>{L"Ninja"});
+        } else {
+            EXPECT_EQ(failure, (tools / L"Ninja.unpacking").wstring() +
+                                   L" holds files that Setup didn't put there, so it won't replace them. Move "
+                                   L"that folder elsewhere, or choose another install folder.");
+            EXPECT_EQ(ReadBytes(tools / L"Ninja.unpacking" / L"ninja.exe"), "MZ half") << "the user's own";
+        }
+    }
+}
+
+TEST(ToolDownload, AContinuedDownloadIsCheckedWholeAndFetchedAgainWhenItIsWrong) {
+    InProcessJob job;
+    ReleaseWorldScope world("id-wrongpart");
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    // An earlier run's bytes with the right source record but the wrong content.
+    ReleaseAsset asset = Tool(L"CMake").resolve();
+    std::string body;
+    ASSERT_TRUE(Download(asset.url, &body, nullptr, nullptr));
+    fs::path archive = tools / L"CMake.zip";
+    std::string wrong = body.substr(0, body.size() / 2);
+    wrong[wrong.size() / 2] ^= 0x55;
+    WriteBytes(PartialDownloadPath(archive), wrong);
+    std::vector<WorldExchange> answers = ReleaseWorldLog("id-wrongpart", "answer", "objects");
+    ASSERT_FALSE(answers.empty());
+    WriteBytes(PartialSourcePath(archive), "url " + ToUtf8(asset.url) + "\nvalidator " +
+                                               answers.back().Header("etag") + "\nlength " +
+                                               std::to_string(body.size()) + "\n");
+    fs::path found = DownloadTool(tools, Tool(L"CMake"));
+    EXPECT_EQ(found, tools / L"CMake" / L"cmake-3.31.2-windows-x86_64" / L"bin" / L"cmake.exe");
+    EXPECT_TRUE(Contains(job.LogLines(), "CMake: the continued download doesn't match its checksum; downloading "
+                                         "it again from the start."));
+    std::vector<WorldExchange> requests = ReleaseWorldLog("id-wrongpart", "request", "objects");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Header("range"), "bytes=" + std::to_string(wrong.size()) + "-");
+    EXPECT_EQ(requests[2].Header("range"), "");
+    EXPECT_EQ(Entries(tools), std::vector<std::wstring>{L"CMake"});
+}
+
+TEST(ToolDownload, TarsOwnWordsGoToTheLog) {
+    InProcessJob job;
+    ReleaseWorldScope world("cmake-corrupt");
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(L"CMake")); }), L"Couldn't unpack CMake.");
+    std::vector<std::string> log = job.LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("$ ", 0), std::string::npos) << "tar said something";
+    EXPECT_NE(log.back().find("tar"), std::string::npos) << log.back();
+    // Names relative to the tools folder, where tar runs.
+    EXPECT_TRUE(Contains(log, "$ \"" + SystemTar() + "\" -xf \"CMake.zip\" -C \"CMake.unpacking\""))
+        << log[log.size() - 3];
 }
