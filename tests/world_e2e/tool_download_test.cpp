@@ -34,12 +34,6 @@ std::wstring FailureOf(const std::function<void()>& action) {
     return L"(no failure)";
 }
 
-std::string SystemTar() {
-    wchar_t folder[MAX_PATH] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return ToUtf8((fs::path(folder) / L"tar.exe").wstring());
-}
-
 } // namespace
 
 TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {
@@ -309,6 +303,6 @@ TEST(ToolDownload, TarsOwnWordsGoToTheLog) {
     EXPECT_EQ(log[log.size() - 2].rfind("$ ", 0), std::string::npos) << "tar said something";
     EXPECT_NE(log.back().find("tar"), std::string::npos) << log.back();
     // Names relative to the tools folder, where tar runs.
-    EXPECT_TRUE(Contains(log, "$ \"" + SystemTar() + "\" -xf \"CMake.zip\" -C \"CMake.unpacking\""))
-        << log[log.size() - 3];
+    EXPECT_TRUE(Contains(log, "$ tar -xf \"CMake.zip\" -C \"CMake.unpacking\"")) << log[log.size() - 3];
 }
+
