@@ -101,3 +101,52 @@ std::vector<std::wstring> Entries(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+ScopedEnvironment::ScopedEnvironment(const std::map<std::wstring, std::wstring>& values) {
+    for (const auto& [name, value] : values) {
+        wchar_t old[32768];
+        DWORD length = GetEnvironmentVariableW(name.c_str(), old, 32768);
+        saved_.emplace_back(name, length > 0 && length < 32768, std::wstring(old, length < 32768 ? length : 0));
+        SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    for (const auto& [name, wasSet, value] : saved_)
+        SetEnvironmentVariableW(name.c_str(), wasSet ? value.c_str() : nullptr);
+}
+
+RunningSetup::RunningSetup(const fs::path& installFolder) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
+    read_.reset(readEnd);
+    UniqueHandle write(writeEnd);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = writeEnd;
+    std::wstring command = L"\"" + SetupExe().wstring() + L"\" --prepare --out \"" + installFolder.wstring() +
+                           L"\" --game \"" + (WorldDir() / L"disc.iso").wstring() + L"\"";
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
+    process_.reset(info.hProcess);
+    UniqueHandle thread(info.hThread);
+}
+
+bool RunningSetup::WaitFor(const std::string& text) {
+    char chunk[4096];
+    DWORD got = 0;
+    while (output_.find(text) == std::string::npos) {
+        if (!ReadFile(read_.get(), chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+        output_.append(chunk, got);
+    }
+    return true;
+}
+
+void RunningSetup::Kill() {
+    TerminateProcess(process_.get(), 9);
+    WaitForSingleObject(process_.get(), INFINITE);
+}

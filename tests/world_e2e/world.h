@@ -1,8 +1,10 @@
 #pragma once
+#include "services/unique.h"
 #include "tests/support/test_support.h"
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The test world that the world_setup fixture made: bridges to the real Git and Python, the
@@ -36,5 +38,34 @@ class InProcessJob {
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line);
+
+// Sets variables for this process and the programs it starts, and puts them back afterwards; an
+// empty value removes the variable.
+class ScopedEnvironment {
+  public:
+    explicit ScopedEnvironment(const std::map<std::wstring, std::wstring>& values);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    std::vector<std::tuple<std::wstring, bool, std::wstring>> saved_;
+};
+
+// Starts the setup in console mode on an install folder (with the world's disc), as a parent does,
+// with this process's environment; reads its output on demand and can kill it.
+class RunningSetup {
+  public:
+    explicit RunningSetup(const fs::path& installFolder);
+    // Reads until the output holds `text`; false when the setup ended first.
+    bool WaitFor(const std::string& text);
+    void Kill();
+    const std::string& output() const { return output_; }
+
+  private:
+    UniqueHandle read_;
+    UniqueHandle process_;
+    std::string output_;
+};
 // Runs a command with the bridges on PATH, for setting up a fixture; expects exit code 0.
 std::string RunTool(const std::wstring& commandLine, const std::wstring& workingFolder = {});
