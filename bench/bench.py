@@ -4,7 +4,8 @@ reference measured in the same run, and their ratio against the figure's limit.
 
 Started by bench/run.sh, which builds build-bench/ first. Settings from the environment:
 BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
-BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_ONLY (figure numbers to run, e.g. "1 2").
+BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
+default 512), BENCH_ONLY (figure numbers to run, e.g. "1 2").
 """
 import http.server
 import os
@@ -23,6 +24,7 @@ DATA = BUILD / "bench-data"
 RUNS = int(os.environ.get("BENCH_RUNS", "3"))
 LINES = int(os.environ.get("BENCH_LINES", "2000000"))
 DOWNLOAD_MIB = int(os.environ.get("BENCH_DOWNLOAD_MIB", "1024"))
+RESUME_MIB = int(os.environ.get("BENCH_RESUME_MIB", "512"))
 ONLY = set(os.environ.get("BENCH_ONLY", "").split())
 SETUP_EXE = BUILD / "GravelornSetup.exe"
 
@@ -283,19 +285,47 @@ def figure_window():
 
 # 6: download throughput from a local server against a minimal WinHTTP loop and curl.
 class ZeroHandler(http.server.BaseHTTPRequestHandler):
+    """GET /<size> sends that many zero bytes; /<size>/break/<run> breaks the first request of a
+    run halfway. Both answer Range + If-Range with a 206, as GitHub's storage does, and count the
+    body bytes they send."""
     chunk = bytes(1 << 20)
+    sent = 0
+    runs = set()
+    lock = threading.Lock()
 
     def do_GET(self):
-        size = int(self.path.rsplit("/", 1)[1])
-        self.send_response(200)
+        parts = self.path.strip("/").split("/")
+        size = int(parts[0])
+        stop = size
+        if len(parts) == 3 and parts[1] == "break":
+            with self.lock:
+                if parts[2] not in self.runs:
+                    self.runs.add(parts[2])
+                    stop = size // 2
+        etag = '"zeros-%d"' % size
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes=") and wanted.endswith("-") and self.headers.get("If-Range", etag) == etag:
+            start = int(wanted[6:-1])
+        self.send_response(206 if start else 200)
         self.send_header("Content-Type", "application/zip")
-        self.send_header("Content-Length", str(size))
+        self.send_header("ETag", etag)
+        if start:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+        self.send_header("Content-Length", str(size - start))
         self.end_headers()
         view = memoryview(self.chunk)
-        while size > 0:
-            piece = min(size, len(self.chunk))
+        at = start
+        while at < stop:
+            piece = min(stop - at, len(self.chunk))
             self.wfile.write(view[:piece])
-            size -= piece
+            at += piece
+            with self.lock:
+                ZeroHandler.sent += piece
+        if stop < size:
+            self.wfile.flush()
+            self.connection.close()
+            self.close_connection = True
 
     def log_message(self, *args):
         pass
@@ -342,10 +372,53 @@ def figure_download():
            f" B (the setup at {DOWNLOAD_MIB // 8} MiB)", peak / small["peak"], 1.1, "lower")
 
 
+# 6r: a download broken once halfway and continued, against the same download unbroken.
+def figure_resume():
+    name = "resumed download"
+    if not (BIN / "bench_setup_download.exe").exists():
+        missing("6r", name, "bench_setup_download.exe was not built")
+        return
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ZeroHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    size = RESUME_MIB << 20
+    base = f"http://127.0.0.1:{server.server_address[1]}/{size}"
+    target = DATA / "resume.bin"
+    broken, whole, ratios = [], [], []
+    env = {"GRAVELORN_SETUP_NETWORK_LIMITS": "pause=0"}  # the pause is a setting, not the transfer
+    try:
+        for run in range(RUNS):
+            for leftover in (target, Path(str(target) + ".partial"), Path(str(target) + ".partial-source")):
+                leftover.unlink(missing_ok=True)
+            before = ZeroHandler.sent
+            broken += harness(BIN / "bench_setup_download.exe", "--resume", f"{base}/break/{run}-{time.time()}",
+                              target, env=env)
+            sent = ZeroHandler.sent - before
+            ok = target.exists() and target.stat().st_size == size
+            target.unlink(missing_ok=True)
+            if not ok or broken[-1]["rc"] != 0:
+                raise RuntimeError("the broken download did not end whole")
+            ratios.append(sent / size)
+            whole += harness(BIN / "bench_setup_download.exe", "--resume", base, target, env=env)
+            target.unlink(missing_ok=True)
+            note(f"  run {run + 1}: broken {broken[-1]['ms']:.0f} ms ({sent / size:.3f} of the size sent), "
+                 f"unbroken {whole[-1]['ms']:.0f} ms")
+    except RuntimeError as error:
+        missing("6r", name, str(error))
+        return
+    finally:
+        server.shutdown()
+    ratio = median(ratios)
+    figure("6r", f"{name}: bytes sent / size", f"{ratio:.3f}", f"{RESUME_MIB} MiB, broken once at 50%", ratio, 1.05,
+           "lower")
+    broken_ms, whole_ms = median([r["ms"] for r in broken]), median([r["ms"] for r in whole])
+    figure("6t", f"{name}: wall time", f"{broken_ms:.0f} ms", f"{whole_ms:.0f} ms (the same download unbroken)",
+           broken_ms / whole_ms, 1.1, "lower")
+
+
 def main():
     DATA.mkdir(parents=True, exist_ok=True)
     steps = [("1", figures_build_output), ("2", figure_already_built), ("3", figure_leftover_scan),
-             ("4", figure_size), ("5", figure_window), ("6", figure_download)]
+             ("4", figure_size), ("5", figure_window), ("6", figure_download), ("6", figure_resume)]
     for number, step in steps:
         if wanted(number):
             step()

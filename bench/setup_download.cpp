@@ -1,13 +1,22 @@
 // One labelled download into a file, as the tools stage does it in console mode: the progress
-// lines go to this program's standard output.
-//   bench_setup_download <url> <file>
-#include "services/download.h"
+// lines go to this program's standard output. With --resume it is a tool archive's download,
+// kept under its partial name until whole and continued after a break.
+//   bench_setup_download [--resume] <url> <file>
 #include "services/console.h"
+#include "services/download.h"
+
+#include <string_view>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return 2;
+    bool resume = argc > 1 && std::wstring_view(argv[1]) == L"--resume";
+    if (argc < 3 + int(resume)) return 2;
     SetConsole(true, GetStdHandle(STD_OUTPUT_HANDLE));
-    const std::filesystem::path file = argv[2];
+    const std::filesystem::path file = argv[2 + int(resume)];
     const std::wstring label = L"Git";
-    return Download(argv[1], nullptr, &file, &label) ? 0 : 1;
+    DownloadRequest request;
+    request.url = argv[1 + int(resume)];
+    request.file = &file;
+    request.label = &label;
+    request.resume = resume;
+    return Fetch(request).complete ? 0 : 1;
 }

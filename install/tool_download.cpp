@@ -21,7 +21,8 @@ static bool LooksLikeZip(const fs::path& file) {
     char start[4] = {};
     DWORD got = 0;
     if (!in || !ReadFile(in.get(), start, sizeof start, &got, nullptr) || got != sizeof start) return false;
-    return start[0] == 'P' && start[1] == 'K' && ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+    return start[0] == 'P' && start[1] == 'K' &&
+           ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
 }
 
 static void RemovePartial(const fs::path& archive) {
@@ -31,7 +32,8 @@ static void RemovePartial(const fs::path& archive) {
 
 // Downloads into archive; a transfer cut short is kept aside and continued by the next attempt
 // or the next run. Throws the message of whatever went wrong.
-static DownloadResult FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
+static DownloadResult FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset,
+                                   const fs::path& archive) {
     DownloadRequest request;
     request.url = asset.url;
     request.file = &archive;
@@ -40,7 +42,8 @@ static DownloadResult FetchArchive(const ToolEntry& tool, const ReleaseAsset& as
     DownloadResult result = Fetch(request);
     if (result.complete) return result;
     // Kept only what a next attempt can continue: not after a definite no, nor without a validator.
-    if ((result.status >= 400 && result.status < 500) || !Exists(PartialSourcePath(archive))) RemovePartial(archive);
+    if ((result.status >= 400 && result.status < 500) || !Exists(PartialSourcePath(archive)))
+        RemovePartial(archive);
     if (result.cancelled) throw Failed(L"Cancelled.");
     CheckCancelled();
     if (result.writeError) {
@@ -73,7 +76,8 @@ static void GetArchive(const ToolEntry& tool, const ReleaseAsset& asset, const f
     DownloadResult result = FetchArchive(tool, asset, archive);
     bool resumed = result.continued || result.resumedFrom > 0;
     if (resumed && asset.checksum && LooksLikeZip(archive) && !FileMatches(archive, *asset.checksum)) {
-        Log(tool.name + L": the continued download doesn't match its checksum; downloading it again from the start.");
+        Log(tool.name +
+            L": the continued download doesn't match its checksum; downloading it again from the start.");
         RemoveOwnFiles(archive);
         FetchArchive(tool, asset, archive);
     }

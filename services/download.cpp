@@ -51,8 +51,18 @@ bool Crack(const std::wstring& url, CrackedUrl& parts) {
 }
 
 // How one attempt of a request ended.
-enum class Ending { Complete, Refused, Broken, ConnectFailed, TimedOut, Stalled, Overflow, WriteFailed, Mismatch,
-                    Cancelled };
+enum class Ending {
+    Complete,
+    Refused,
+    Broken,
+    ConnectFailed,
+    TimedOut,
+    Stalled,
+    Overflow,
+    WriteFailed,
+    Mismatch,
+    Cancelled
+};
 
 bool Retryable(Ending ending, DWORD status) {
     switch (ending) {
@@ -79,7 +89,7 @@ struct Attempt {
     bool followRedirects = true;
     HANDLE file = INVALID_HANDLE_VALUE; // owned by the job's thread
     std::string* body = nullptr;
-    fs::path sourceRecord;              // resumable files: what the partial bytes came from
+    fs::path sourceRecord; // resumable files: what the partial bytes came from
     uint64_t resumeFrom = 0;
     uint64_t expectedTotal = 0;
     std::string validator;
@@ -104,7 +114,8 @@ struct Attempt {
 std::wstring Header(HINTERNET request, DWORD query, const wchar_t* name, DWORD maxChars = 2048) {
     DWORD size = 0;
     WinHttpQueryHeaders(request, query, name, WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size / sizeof(wchar_t) > maxChars) return {};
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0 || size / sizeof(wchar_t) > maxChars)
+        return {};
     std::wstring text(size / sizeof(wchar_t), L'\0');
     if (!WinHttpQueryHeaders(request, query, name, text.data(), &size, WINHTTP_NO_HEADER_INDEX)) return {};
     text.resize(size / sizeof(wchar_t));
@@ -139,9 +150,10 @@ void WriteSourceRecord(const fs::path& record, const std::wstring& url, const st
         DeleteFileW(record.c_str());
         return;
     }
-    std::string text = "url " + ToUtf8(url) + "\nvalidator " + validator + "\nlength " + std::to_string(length) + "\n";
-    UniqueFile out(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
+    std::string text =
+        "url " + ToUtf8(url) + "\nvalidator " + validator + "\nlength " + std::to_string(length) + "\n";
+    UniqueFile out(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out) WriteAll(out.get(), text.data(), DWORD(text.size()));
 }
 
@@ -176,7 +188,8 @@ class Reader {
         // request under Wine instead of being replaced, and an attempt given up leaves its own behind.
         DWORD features = WINHTTP_DISABLE_KEEP_ALIVE | (a_->followRedirects ? 0 : WINHTTP_DISABLE_REDIRECTS);
         WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
-        if (!WinHttpSendRequest(request.get(), a_->headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        if (!WinHttpSendRequest(request.get(), a_->headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                0) ||
             !WinHttpReceiveResponse(request.get(), nullptr))
             return GetLastError() == ERROR_WINHTTP_TIMEOUT ? Ending::TimedOut : Ending::ConnectFailed;
         Ending answer = ReadAnswer(request.get());
@@ -196,17 +209,18 @@ class Reader {
         a_->reset = CustomHeader(request, L"x-ratelimit-reset");
         a_->retryAfter = CustomHeader(request, L"retry-after");
         a_->location = Header(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, 8192);
-        uint64_t contentLength =
-            ParseContentLength(Header(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, 64));
+        uint64_t contentLength = ParseContentLength(
+            Header(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, 64));
         uint64_t from = 0;
         if (status == 200) {
             a_->length = contentLength;
-            a_->newValidator =
-                ResumeValidator(Ascii(Header(request, WINHTTP_QUERY_ETAG, WINHTTP_HEADER_NAME_BY_INDEX, 512)),
-                                Ascii(Header(request, WINHTTP_QUERY_LAST_MODIFIED, WINHTTP_HEADER_NAME_BY_INDEX, 256)));
+            a_->newValidator = ResumeValidator(
+                Ascii(Header(request, WINHTTP_QUERY_ETAG, WINHTTP_HEADER_NAME_BY_INDEX, 512)),
+                Ascii(Header(request, WINHTTP_QUERY_LAST_MODIFIED, WINHTTP_HEADER_NAME_BY_INDEX, 256)));
         } else if (status == 206 && a_->resumeFrom > 0) {
             ContentRange range;
-            std::string text = Ascii(Header(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, 256));
+            std::string text =
+                Ascii(Header(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, 256));
             if (!ParseContentRange(text, range) || !ContinuesFile(range, a_->resumeFrom, a_->expectedTotal))
                 return Ending::Mismatch;
             from = a_->resumeFrom;
@@ -327,7 +341,8 @@ Ending Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
         samples.emplace_back(now, received);
         while (samples.size() >= 2 && samples[1].first + limits.stallMs <= now)
             samples.pop_front();
-        if (samples.front().first + limits.stallMs <= now && received - samples.front().second < limits.stallBytes) {
+        if (samples.front().first + limits.stallMs <= now &&
+            received - samples.front().second < limits.stallBytes) {
             Abandon(*attempt);
             return Ending::Stalled;
         }
@@ -448,7 +463,8 @@ class Session {
             std::thread([a] { Reader(a).Run(); }).detach();
             Ending ending = Supervise(a, progress_);
             if (a->phase.load(std::memory_order_acquire) >= 1) Remember(*a);
-            if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 && ending != Ending::Mismatch)
+            if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 &&
+                ending != Ending::Mismatch)
                 result_.continued = true;
             if (ending == Ending::Complete) return Finish();
             if (ending == Ending::Cancelled) {
@@ -459,7 +475,8 @@ class Session {
                 result_.writeError = a->error;
                 return;
             }
-            if (ending == Ending::Refused && IsRedirect(a->status) && !a->followRedirects && ++redirects <= 10) {
+            if (ending == Ending::Refused && IsRedirect(a->status) && !a->followRedirects &&
+                ++redirects <= 10) {
                 url = Resolve(a->location, a->parts);
                 if (url.empty()) return LogStatus(a->status);
                 continue;
@@ -493,7 +510,8 @@ class Session {
     bool OpenFile() {
         const fs::path target = request_.resume ? PartialDownloadPath(*request_.file) : *request_.file;
         file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                request_.resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                request_.resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
         if (!file_) {
             result_.writeError = GetLastError();
             return false;
@@ -521,8 +539,8 @@ class Session {
             }
         }
         if (request_.resume && resumeFrom_ > 0)
-            headers += L"Range: bytes=" + std::to_wstring(resumeFrom_) + L"-\r\nIf-Range: " + FromUtf8(validator_) +
-                       L"\r\n";
+            headers += L"Range: bytes=" + std::to_wstring(resumeFrom_) + L"-\r\nIf-Range: " +
+                       FromUtf8(validator_) + L"\r\n";
         return headers;
     }
 
@@ -629,7 +647,8 @@ NetworkLimits ParseNetworkLimits(std::wstring_view text) {
 NetworkLimits CurrentNetworkLimits() {
     wchar_t value[512];
     DWORD length = GetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", value, 512);
-    return ParseNetworkLimits(length > 0 && length < 512 ? std::wstring_view(value, length) : std::wstring_view());
+    return ParseNetworkLimits(length > 0 && length < 512 ? std::wstring_view(value, length)
+                                                         : std::wstring_view());
 }
 
 DownloadResult Fetch(const DownloadRequest& request) {
@@ -702,8 +721,10 @@ bool ParseContentRange(std::string_view text, ContentRange& range) {
     text.remove_prefix(unit.size());
     size_t dash = text.find('-'), slash = text.find('/');
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
-    return Number(text.substr(0, dash), range.first) && Number(text.substr(dash + 1, slash - dash - 1), range.last) &&
-           Number(text.substr(slash + 1), range.total) && range.first <= range.last && range.last < range.total;
+    return Number(text.substr(0, dash), range.first) &&
+           Number(text.substr(dash + 1, slash - dash - 1), range.last) &&
+           Number(text.substr(slash + 1), range.total) && range.first <= range.last &&
+           range.last < range.total;
 }
 
 bool ContinuesFile(const ContentRange& range, uint64_t have, uint64_t total) {

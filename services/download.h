@@ -31,9 +31,9 @@ inline constexpr uint64_t MaxMemoryBody = 64ull << 20;
 
 struct DownloadRequest {
     std::wstring url;
-    std::string* body = nullptr;                // appended to
+    std::string* body = nullptr;                 // appended to
     const std::filesystem::path* file = nullptr; // created or truncated, unless resuming
-    const std::wstring* label = nullptr;        // shows and reports the progress under this name
+    const std::wstring* label = nullptr;         // shows and reports the progress under this name
     // A request to GitHub's REST API: its media type and version headers, and the user's token
     // (GITHUB_TOKEN or GH_TOKEN) as long as the request stays on this host, over https or loopback.
     bool gitHubApi = false;
@@ -45,8 +45,8 @@ struct DownloadRequest {
 
 struct DownloadResult {
     bool complete = false;
-    DWORD status = 0;        // the last answer's status code; 0 when none came
-    DWORD writeError = 0;    // the file couldn't be created or written (GetLastError's code)
+    DWORD status = 0;     // the last answer's status code; 0 when none came
+    DWORD writeError = 0; // the file couldn't be created or written (GetLastError's code)
     bool cancelled = false;
     bool tokenSent = false;
     uint64_t resumedFrom = 0; // bytes of an earlier run that were kept

@@ -21,7 +21,9 @@ class Visitor {
     bool boolean(bool) { return Scalar(JsonValue::Kind::Other, {}); }
     bool number_integer(Json::number_integer_t) { return Scalar(JsonValue::Kind::Other, {}); }
     bool number_unsigned(Json::number_unsigned_t) { return Scalar(JsonValue::Kind::Other, {}); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return Scalar(JsonValue::Kind::Other, {}); }
+    bool number_float(Json::number_float_t, const Json::string_t&) {
+        return Scalar(JsonValue::Kind::Other, {});
+    }
     bool string(Json::string_t& text) { return Scalar(JsonValue::Kind::String, text); }
     bool binary(Json::binary_t&) { return Scalar(JsonValue::Kind::Other, {}); }
     bool start_object(size_t) { return Open(false); }

@@ -93,11 +93,13 @@ std::string AssetFileName(const std::string& url) {
 }
 
 std::wstring NuGetUnreachable() {
-    return std::wstring(L"Couldn't reach ") + NuGetDisplayHost + L" for Python. Check the internet connection.";
+    return std::wstring(L"Couldn't reach ") + NuGetDisplayHost +
+           L" for Python. Check the internet connection.";
 }
 
 std::wstring ChecksumUnavailable() {
-    return std::wstring(L"Couldn't get the checksum of Python from ") + NuGetDisplayHost + L". Try again later.";
+    return std::wstring(L"Couldn't get the checksum of Python from ") + NuGetDisplayHost +
+           L". Try again later.";
 }
 
 // A lookup into memory; a failure ends the job with the caller's message, a cancel as cancelled.
@@ -191,7 +193,8 @@ std::string HighestPython312(std::string_view indexJson) {
     ReadJson(indexJson, [&](const JsonValue& value) {
         constexpr std::string_view prefix = "3.12.";
         if (value.path != "versions[]" || value.kind != JsonValue::Kind::String) return;
-        if (value.text.substr(0, prefix.size()) != prefix || !Digits(value.text.substr(prefix.size()))) return;
+        if (value.text.substr(0, prefix.size()) != prefix || !Digits(value.text.substr(prefix.size())))
+            return;
         long patch = 0;
         for (char c : value.text.substr(prefix.size()))
             patch = patch > 100000000 ? patch : patch * 10 + (c - '0');
@@ -215,7 +218,8 @@ std::wstring PythonRegistrationUrl(const std::wstring& nugetBase, const std::str
 std::string CatalogEntryUrl(std::string_view registrationJson) {
     std::string url;
     bool valid = ReadJson(registrationJson, [&](const JsonValue& value) {
-        if (value.path == "catalogEntry" && value.kind == JsonValue::Kind::String && url.empty()) url = value.text;
+        if (value.path == "catalogEntry" && value.kind == JsonValue::Kind::String && url.empty())
+            url = value.text;
     });
     return valid ? url : std::string();
 }
@@ -235,7 +239,8 @@ std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* read
 // The registration leaf names the catalog entry, which holds the package's hash. When either
 // can't be had, the package isn't used unverified: the job ends.
 static std::optional<Checksum> PythonChecksum(const std::string& version) {
-    std::string registration = Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumUnavailable());
+    std::string registration =
+        Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumUnavailable());
     std::string catalogUrl = CatalogEntryUrl(registration);
     if (catalogUrl.empty()) throw Failed(ChecksumUnavailable());
     std::string catalog = Lookup(FromUtf8(catalogUrl), false, ChecksumUnavailable());
@@ -246,7 +251,8 @@ static std::optional<Checksum> PythonChecksum(const std::string& version) {
 }
 
 ReleaseAsset PythonPackage() {
-    std::string index = Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetUnreachable());
+    std::string index =
+        Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetUnreachable());
     std::string version = HighestPython312(index);
     if (version.empty()) throw Failed(std::wstring(L"No Python 3.12 package on ") + NuGetDisplayHost + L".");
     return ReleaseAsset{PythonPackageUrl(NuGetApiBase(), version), PythonChecksum(version)};
@@ -264,7 +270,8 @@ std::wstring RateLimitEnd(std::string_view reset, std::string_view retryAfter, u
     uint64_t ticks = end * 10000000ull + 116444736000000000ull;
     FILETIME utc{DWORD(ticks), DWORD(ticks >> 32)};
     SYSTEMTIME universal{}, local{};
-    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+    if (!FileTimeToSystemTime(&utc, &universal) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
         local = universal;
     wchar_t text[16];
     swprintf(text, 16, L"%02u:%02u", unsigned(local.wHour), unsigned(local.wMinute));
@@ -274,7 +281,8 @@ std::wstring RateLimitEnd(std::string_view reset, std::string_view retryAfter, u
 std::wstring RateLimitMessage(const DownloadResult& result) {
     std::wstring until = RateLimitEnd(result.rateLimitReset, result.retryAfter, NowUnixSeconds());
     if (result.tokenSent)
-        return L"GitHub's hourly request limit for your token is used up until " + until + L". Try again then.";
+        return L"GitHub's hourly request limit for your token is used up until " + until +
+               L". Try again then.";
     return L"GitHub's hourly request limit is used up until " + until +
            L". Try again then, or set GITHUB_TOKEN to a GitHub access token and start Setup again.";
 }

@@ -54,15 +54,6 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::wstring FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failed& failure) {
-        return failure.message;
-    }
-    return L"(no failure)";
-}
-
 } // namespace
 
 TEST(Download, FollowsTheRedirectIntoMemoryAndFile) {

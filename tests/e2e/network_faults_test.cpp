@@ -55,15 +55,6 @@ std::wstring AssetUrl(const std::string& scenario, const std::wstring& tool, con
 const wchar_t CMakeZip[] = L"cmake-3.31.2-windows-x86_64.zip";
 const wchar_t ClangZip[] = L"llvm-mingw-20241217-ucrt-x86_64.zip";
 
-std::wstring FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failed& failure) {
-        return failure.message;
-    }
-    return L"(no failure)";
-}
-
 ULONGLONG Elapsed(const std::function<void()>& action) {
     ULONGLONG start = GetTickCount64();
     action();
@@ -113,12 +104,14 @@ TEST(NetworkLimits, ARequestThatGetsNoAnswerEndsAtTheHeadersLimit) {
     NetworkJob job(L"headers=1,retries=1,pause=0.05");
     std::string body;
     ULONGLONG took = Elapsed([&] {
-        EXPECT_FALSE(Download(AssetUrl("ninja-noheaders,id-nh1", L"ninja", L"ninja-win.zip"), &body, nullptr, nullptr));
+        EXPECT_FALSE(Download(AssetUrl("ninja-noheaders,id-nh1", L"ninja", L"ninja-win.zip"), &body, nullptr,
+                              nullptr));
     });
     EXPECT_GE(took, 2000u) << "two attempts of a second each";
     EXPECT_LT(took, 5000u);
     EXPECT_EQ(ReleaseWorldLog("ninja-noheaders,id-nh1", "request", "objects").size(), 2u);
-    EXPECT_TRUE(Has(job.LogText(), "(127.0.0.1: no answer within 1 s - trying again in 0.1 s)")) << job.LogText();
+    EXPECT_TRUE(Has(job.LogText(), "(127.0.0.1: no answer within 1 s - trying again in 0.1 s)"))
+        << job.LogText();
     EXPECT_TRUE(Has(job.LogText(), "(127.0.0.1: no answer within 1 s - giving up)")) << job.LogText();
 
     NetworkJob::SetLimits(L"headers=1,retries=0");
@@ -134,7 +127,8 @@ TEST(NetworkLimits, ATransferThatTricklesIsAbandonedAsStalled) {
     NetworkJob job(L"stall=1.5,retries=0");
     fs::path file = job.folder() / L"Git.zip";
     ULONGLONG took = Elapsed([&] {
-        EXPECT_FALSE(FetchFile(AssetUrl("git-trickle,id-st1", L"git", L"MinGit-2.47.1-64-bit.zip"), file).complete);
+        EXPECT_FALSE(
+            FetchFile(AssetUrl("git-trickle,id-st1", L"git", L"MinGit-2.47.1-64-bit.zip"), file).complete);
     });
     EXPECT_GE(took, 1500u);
     EXPECT_LT(took, 4000u);
@@ -155,7 +149,8 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
     std::string body;
     CancelAfter(300);
     ULONGLONG took = Elapsed([&] {
-        EXPECT_FALSE(Download(AssetUrl("ninja-noheaders,id-c1", L"ninja", L"ninja-win.zip"), &body, nullptr, nullptr));
+        EXPECT_FALSE(
+            Download(AssetUrl("ninja-noheaders,id-c1", L"ninja", L"ninja-win.zip"), &body, nullptr, nullptr));
     });
     EXPECT_LT(took, 1500u) << "waiting for headers";
     ClearCancelRequest();
@@ -178,16 +173,19 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
 
 TEST(Download, AnswersLargerThanTheyMayBeEndTheRequest) {
     NetworkJob job;
-    const wchar_t* unreachable = L"Couldn't reach GitHub to find ninja-build/ninja. Check the internet connection.";
+    const wchar_t* unreachable =
+        L"Couldn't reach GitHub to find ninja-build/ninja. Check the internet connection.";
     {
         ReleaseWorldScope world("ninja-apihuge,id-o1");
-        EXPECT_EQ(FailureOf([] { LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)"); }), unreachable);
+        EXPECT_EQ(FailureOf([] { LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)"); }),
+                  unreachable);
         EXPECT_EQ(ReleaseWorldLog("ninja-apihuge,id-o1").size(), 1u) << "not tried again";
     }
     {
         ReleaseWorldScope world("ninja-apihugelength,id-o2");
         ULONGLONG took = Elapsed([&] {
-            EXPECT_EQ(FailureOf([] { LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)"); }), unreachable);
+            EXPECT_EQ(FailureOf([] { LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)"); }),
+                      unreachable);
         });
         EXPECT_LT(took, 3000u) << "refused at its headers, not read";
     }
@@ -309,9 +307,10 @@ TEST(RateLimit, GitHubsLimitEndsTheLookupWithTheTimeItLifts) {
         std::vector<WorldExchange> answers = ReleaseWorldLog("git-ratelimit,id-rl1", "answer");
         ASSERT_EQ(answers.size(), 1u) << "not tried again";
         std::wstring until = LocalTime(std::stoull(answers[0].Header("x-ratelimit-reset")));
-        EXPECT_EQ(message, L"GitHub's hourly request limit is used up until " + until +
-                               L". Try again then, or set GITHUB_TOKEN to a GitHub access token and start Setup "
-                               L"again.");
+        EXPECT_EQ(message,
+                  L"GitHub's hourly request limit is used up until " + until +
+                      L". Try again then, or set GITHUB_TOKEN to a GitHub access token and start Setup "
+                      L"again.");
         EXPECT_TRUE(Has(job.LogText(), " answered 403)")) << job.LogText();
     }
     {
@@ -319,8 +318,8 @@ TEST(RateLimit, GitHubsLimitEndsTheLookupWithTheTimeItLifts) {
         SetEnvironmentVariableW(L"GITHUB_TOKEN", L"ghp_limited");
         std::wstring message = FailureOf([] { LatestReleaseAsset("Kitware/CMake", "x"); });
         SetEnvironmentVariableW(L"GITHUB_TOKEN", nullptr);
-        std::wstring until =
-            LocalTime(std::stoull(ReleaseWorldLog("cmake-ratelimit,id-rl2", "answer")[0].Header("x-ratelimit-reset")));
+        std::wstring until = LocalTime(
+            std::stoull(ReleaseWorldLog("cmake-ratelimit,id-rl2", "answer")[0].Header("x-ratelimit-reset")));
         EXPECT_EQ(message, L"GitHub's hourly request limit for your token is used up until " + until +
                                L". Try again then.");
     }
@@ -365,7 +364,8 @@ TEST(Token, ReachesTheApiAndNothingElse) {
         }
         ++api;
         bool cmake = Has(request.path, "Kitware");
-        EXPECT_EQ(request.Header("authorization"), cmake ? "Bearer ghp_other_5678" : "Bearer ghp_secret_1234");
+        EXPECT_EQ(request.Header("authorization"),
+                  cmake ? "Bearer ghp_other_5678" : "Bearer ghp_secret_1234");
         EXPECT_EQ(request.Header("accept"), "application/vnd.github+json");
         EXPECT_EQ(request.Header("x-github-api-version"), "2022-11-28");
     }

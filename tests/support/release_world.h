@@ -42,7 +42,8 @@ inline std::map<std::wstring, std::wstring> ReleaseWorldSettings(const std::stri
 // The same settings for this process, for as long as the object lives.
 class ReleaseWorldScope {
   public:
-    explicit ReleaseWorldScope(const std::string& scenario = "ok", const std::wstring& limits = QuickRetries) {
+    explicit ReleaseWorldScope(const std::string& scenario = "ok",
+                               const std::wstring& limits = QuickRetries) {
         for (const auto& [name, value] : ReleaseWorldSettings(scenario, limits))
             SetEnvironmentVariableW(name.c_str(), value.c_str());
     }
@@ -68,15 +69,17 @@ struct WorldExchange {
     }
 };
 // `server` "api" or "objects" picks one of the two servers' exchanges.
-inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario, const std::string& kind = "request",
+inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario,
+                                                  const std::string& kind = "request",
                                                   const std::string& server = {}) {
     std::vector<WorldExchange> seen;
     for (const std::string& line : SplitLines(ReadBytes(BuildDir() / L"release-world" / L"requests.jsonl"))) {
         nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
-        if (entry.is_discarded() || entry.value("scenario", "") != scenario || entry.value("kind", "") != kind ||
-            (!server.empty() && entry.value("server", "") != server))
+        if (entry.is_discarded() || entry.value("scenario", "") != scenario ||
+            entry.value("kind", "") != kind || (!server.empty() && entry.value("server", "") != server))
             continue;
-        WorldExchange exchange{kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0), {}};
+        WorldExchange exchange{
+            kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0), {}};
         for (const auto& [name, value] : entry["headers"].items()) {
             std::string lower = name;
             for (char& c : lower)

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include "app/play.h"
+#include "services/failed.h"
 #include "services/unique.h"
 
 #include <gtest/gtest.h>
@@ -164,4 +165,13 @@ FolderLink::FolderLink(const fs::path& link, const fs::path& target) : link_(lin
 
 FolderLink::~FolderLink() {
     RunUnix(L"Z:\\bin\\rm -f " + LinuxPath(link_));
+}
+
+std::wstring FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failed& failure) {
+        return failure.message;
+    }
+    return L"(no failure)";
 }

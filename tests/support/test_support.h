@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,3 +58,6 @@ class FolderLink {
   private:
     fs::path link_;
 };
+
+// The message of the Failed an action throws, or "(no failure)".
+std::wstring FailureOf(const std::function<void()>& action);

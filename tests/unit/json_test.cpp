@@ -32,10 +32,11 @@ constexpr auto O = JsonValue::Kind::Other;
 
 TEST(JsonReader, EveryScalarComesWithItsPathAndPlace) {
     bool valid = false;
-    auto seen = Read(R"({"tag_name": "v1", "assets": [{"name": "a", "size": 3, "digest": null},)"
-                     R"( {"name": "b\n\u00e9\ud83d\ude00", "uploader": {"login": "bot"}, "x": [[true], 1.5]}],)"
-                     R"( "draft": false})",
-                     &valid);
+    auto seen =
+        Read(R"({"tag_name": "v1", "assets": [{"name": "a", "size": 3, "digest": null},)"
+             R"( {"name": "b\n\u00e9\ud83d\ude00", "uploader": {"login": "bot"}, "x": [[true], 1.5]}],)"
+             R"( "draft": false})",
+             &valid);
     EXPECT_TRUE(valid);
     const std::vector<Seen> expected = {
         {"tag_name", 0, S, "v1"},
@@ -59,8 +60,8 @@ TEST(JsonReader, AMemberNameNeverPassesForAPath) {
 }
 
 TEST(JsonReader, WhatIsntJsonIsRefusedWithoutHarm) {
-    for (std::string_view text : {"", "{", "[1,]", "{\"a\" 1}", "{\"a\": \"\xff\"}", "{} {}", "nul", "{'a': 1}",
-                                  "{\"a\": \"\\x41\"}", "{\"a\": \"\\ud800\"}"}) {
+    for (std::string_view text : {"", "{", "[1,]", "{\"a\" 1}", "{\"a\": \"\xff\"}", "{} {}", "nul",
+                                  "{'a': 1}", "{\"a\": \"\\x41\"}", "{\"a\": \"\\ud800\"}"}) {
         bool valid = true;
         Read(text, &valid);
         EXPECT_FALSE(valid) << text;

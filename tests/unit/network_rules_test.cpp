@@ -27,7 +27,8 @@ TEST(NetworkLimits, DefaultsAndTheSettingsThatChangeThem) {
     EXPECT_EQ(changed.connectMs, 4000u);
     EXPECT_EQ(changed.sendMs, 125u);
     // Values that aren't plain seconds leave the default.
-    NetworkLimits wrong = ParseNetworkLimits(L"headers=-1,stall=1e3,pause=,retries=0.5,headers2=1,stall=9999999");
+    NetworkLimits wrong =
+        ParseNetworkLimits(L"headers=-1,stall=1e3,pause=,retries=0.5,headers2=1,stall=9999999");
     EXPECT_EQ(wrong.headersMs, 60000u);
     EXPECT_EQ(wrong.stallMs, 60000u);
     EXPECT_EQ(wrong.pauseMs, 1000u);
@@ -101,12 +102,13 @@ TEST(RateLimit, TheLimitsEndInLocalTime) {
     answer.rateLimitRemaining = "0";
     answer.rateLimitReset = std::to_string(now + 600);
     EXPECT_TRUE(IsRateLimited(answer));
-    EXPECT_EQ(RateLimitMessage(answer), L"GitHub's hourly request limit is used up until " + local(now + 600) +
-                                            L". Try again then, or set GITHUB_TOKEN to a GitHub access token and "
-                                            L"start Setup again.");
-    answer.tokenSent = true;
     EXPECT_EQ(RateLimitMessage(answer),
-              L"GitHub's hourly request limit for your token is used up until " + local(now + 600) + L". Try again then.");
+              L"GitHub's hourly request limit is used up until " + local(now + 600) +
+                  L". Try again then, or set GITHUB_TOKEN to a GitHub access token and "
+                  L"start Setup again.");
+    answer.tokenSent = true;
+    EXPECT_EQ(RateLimitMessage(answer), L"GitHub's hourly request limit for your token is used up until " +
+                                            local(now + 600) + L". Try again then.");
     answer.rateLimitRemaining = "12";
     EXPECT_FALSE(IsRateLimited(answer)) << "a 403 for another reason";
     answer.status = 429;
@@ -119,17 +121,28 @@ TEST(RateLimit, TheLimitsEndInLocalTime) {
 TEST(AssetNames, TheHandMatcherGivesTheRegularExpressionsAnswers) {
     const char* patterns[] = {R"(MinGit-[0-9.]+-64-bit\.zip)", R"(cmake-[0-9.]+-windows-x86_64\.zip)",
                               R"(ninja-win\.zip)", R"(llvm-mingw-[0-9]+-ucrt-x86_64\.zip)"};
-    const char* names[] = {"MinGit-2.47.1-64-bit.zip", "mingit-2.47.1-64-BIT.ZIP", "MinGit-2.47.1-busybox-64-bit.zip",
-                           "MinGit--64-bit.zip", "MinGit-2.47.1-64-bit.zip.sig", "ninja-win.zip", "ninja-winarm64.zip",
-                           "xninja-win.zip", "ninja-winXzip", "cmake-3.31.2-windows-x86_64.zip",
-                           "cmake-3.31.2-windows-x86_64.msi", "llvm-mingw-20241217-ucrt-x86_64.zip",
-                           "llvm-mingw-20241217-msvcrt-x86_64.zip", "llvm-mingw-2024.1-ucrt-x86_64.zip", ""};
+    const char* names[] = {"MinGit-2.47.1-64-bit.zip",
+                           "mingit-2.47.1-64-BIT.ZIP",
+                           "MinGit-2.47.1-busybox-64-bit.zip",
+                           "MinGit--64-bit.zip",
+                           "MinGit-2.47.1-64-bit.zip.sig",
+                           "ninja-win.zip",
+                           "ninja-winarm64.zip",
+                           "xninja-win.zip",
+                           "ninja-winXzip",
+                           "cmake-3.31.2-windows-x86_64.zip",
+                           "cmake-3.31.2-windows-x86_64.msi",
+                           "llvm-mingw-20241217-ucrt-x86_64.zip",
+                           "llvm-mingw-20241217-msvcrt-x86_64.zip",
+                           "llvm-mingw-2024.1-ucrt-x86_64.zip",
+                           ""};
     std::mt19937 random(13);
     const std::string alphabet = "MinGit-0123456789.64bzpcmakewdosx_8nlvurZIP";
     for (const char* pattern : patterns) {
         const std::regex expression(pattern, std::regex::ECMAScript | std::regex::icase);
         for (const char* name : names)
-            EXPECT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression)) << pattern << " " << name;
+            EXPECT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression))
+                << pattern << " " << name;
         // Names near the pattern: a real name with characters changed, dropped or doubled.
         for (int i = 0; i < 3000; ++i) {
             std::string name = names[random() % 4 == 0 ? 5 : random() % 13];
@@ -141,10 +154,12 @@ TEST(AssetNames, TheHandMatcherGivesTheRegularExpressionsAnswers) {
                 default: name.insert(at, 1, name[at]);
                 }
             }
-            ASSERT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression)) << pattern << " " << name;
+            ASSERT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression))
+                << pattern << " " << name;
         }
     }
-    EXPECT_FALSE(AssetNameFits("ninja-win.zip", "ninja-win.zip")) << "an unescaped point isn't taken literally";
+    EXPECT_FALSE(AssetNameFits("ninja-win.zip", "ninja-win.zip"))
+        << "an unescaped point isn't taken literally";
     EXPECT_FALSE(AssetNameFits("a", "[a")) << "a pattern that can't be read fits nothing";
     EXPECT_FALSE(AssetNameFits(std::string(100000, '1'), "[0-9]+")) << "no file name is that long";
 }

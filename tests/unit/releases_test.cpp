@@ -86,7 +86,8 @@ TEST(ReleaseAssets, TheRecordIsReadAsJsonNotAsText) {
     const std::string json = R"({"body": "\"browser_download_url\": \"https://evil/ninja-win.zip\"",)"
                              R"( "tag_name": "v\u00e9", "author": {"tag_name": "x"}, "assets": [)"
                              R"({"name": "a", "uploader": {"digest": "sha256:)" +
-                             std::string(64, 'a') + R"("}, "browser_download_url": "https:\/\/ok\/ninja-win.zip"}]})";
+                             std::string(64, 'a') +
+                             R"("}, "browser_download_url": "https:\/\/ok\/ninja-win.zip"}]})";
     auto record = ParseRelease(json);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->tag, "v\xc3\xa9");

@@ -12,7 +12,8 @@
 
 namespace {
 
-const wchar_t* const ToolExecutables[] = {L"git.exe", L"cmake.exe", L"ninja.exe", L"clang++.exe", L"python.exe"};
+const wchar_t* const ToolExecutables[] = {L"git.exe", L"cmake.exe", L"ninja.exe", L"clang++.exe",
+                                          L"python.exe"};
 
 // A machine that has the world's tools except `missing` on its PATH (copies of the bridges in a
 // folder of their own), with the release world standing in for GitHub and NuGet.
@@ -34,8 +35,9 @@ class Machine {
     }
     std::map<std::wstring, std::wstring>& environment() { return environment_; }
     RunResult Install(const fs::path& folder) const {
-        return RunSetup({L"--prepare", L"--out", folder.wstring(), L"--game", (WorldDir() / L"disc.iso").wstring()},
-                        environment_);
+        return RunSetup(
+            {L"--prepare", L"--out", folder.wstring(), L"--game", (WorldDir() / L"disc.iso").wstring()},
+            environment_);
     }
 
   private:
@@ -69,17 +71,27 @@ TEST(NetworkInstall, EachFaultEndsWithItsMessageAndExitCodeOne) {
         std::wstring limits;
         std::string message;
     } cases[] = {
-        {"git-apinoheaders,id-e1", {L"git.exe"}, L"headers=1,retries=1,pause=0.05",
+        {"git-apinoheaders,id-e1",
+         {L"git.exe"},
+         L"headers=1,retries=1,pause=0.05",
          "Couldn't reach GitHub to find git-for-windows/git. Check the internet connection."},
         {"git-noheaders,id-e2", {L"git.exe"}, L"headers=1,retries=1,pause=0.05", "Couldn't download Git."},
         {"git-trickle,id-e3", {L"git.exe"}, L"stall=1,retries=1,pause=0.05", "Couldn't download Git."},
-        {"git-html,id-e4", {L"git.exe"}, QuickRetries,
-         "The download of Git isn't an archive (a network sign-in page?). Check the connection and try again."},
+        {"git-html,id-e4",
+         {L"git.exe"},
+         QuickRetries,
+         "The download of Git isn't an archive (a network sign-in page?). Check the connection and try "
+         "again."},
         {"git-corrupt,id-e5", {L"git.exe"}, QuickRetries, "Couldn't unpack Git."},
-        {"python-catalog500,id-e6", {L"python.exe"}, QuickRetries,
+        {"python-catalog500,id-e6",
+         {L"python.exe"},
+         QuickRetries,
          "Couldn't get the checksum of Python from nuget.org. Try again later."},
-        {"ninja-wrongdigest,id-e7", {L"ninja.exe"}, QuickRetries,
-         "The download of Ninja is damaged or was changed on the way (its checksum doesn't match). Try again."},
+        {"ninja-wrongdigest,id-e7",
+         {L"ninja.exe"},
+         QuickRetries,
+         "The download of Ninja is damaged or was changed on the way (its checksum doesn't match). Try "
+         "again."},
         {"git-ratelimit,id-e8", {L"git.exe"}, QuickRetries, ""}, // the time comes from the answer
     };
     for (const auto& c : cases) {
@@ -112,7 +124,8 @@ TEST(NetworkInstall, BreaksAndServerErrorsAreSurvivedAndTheTokenGoesOnlyToTheApi
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(Has(run.output, "\nprogress 1 Built\n"));
     EXPECT_TRUE(Has(run.output, "(127.0.0.1: the connection broke - trying again in 0.1 s)")) << run.output;
-    EXPECT_TRUE(Has(run.output, "(127.0.0.1: the server answered 503 - trying again in 0.1 s)")) << run.output;
+    EXPECT_TRUE(Has(run.output, "(127.0.0.1: the server answered 503 - trying again in 0.1 s)"))
+        << run.output;
     EXPECT_FALSE(Has(run.output, "couldn't be verified"));
     std::vector<WorldExchange> objects = ReleaseWorldLog(scenario, "request", "objects");
     ASSERT_EQ(objects.size(), 2u);

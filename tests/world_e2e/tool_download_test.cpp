@@ -25,15 +25,6 @@ const ToolEntry& Tool(const std::wstring& name) {
     throw std::runtime_error("no such tool");
 }
 
-std::wstring FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failed& failure) {
-        return failure.message;
-    }
-    return L"(no failure)";
-}
-
 } // namespace
 
 TEST(Download, CancellingFromAnotherThreadStopsTheTransfer) {
@@ -147,14 +138,17 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
          L"The download of CMake is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
         {"ninja-html", L"Ninja",
-         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try again."},
+         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try "
+         L"again."},
         {"python-wrongdigest", L"Python",
          L"The download of Python is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
         {"ninja-html,ninja-nodigest", L"Ninja",
-         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try again."},
+         L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try "
+         L"again."},
         {"cmake-corrupt", L"CMake", L"Couldn't unpack CMake."},
-        {"python-catalog500", L"Python", L"Couldn't get the checksum of Python from nuget.org. Try again later."},
+        {"python-catalog500", L"Python",
+         L"Couldn't get the checksum of Python from nuget.org. Try again later."},
         {"git-deep", L"Git", L"Git didn't contain git.exe."},
         {"git-noasset", L"Git", L"No download of git-for-windows/git matched what Setup expects."},
     };
@@ -255,9 +249,10 @@ TEST(ToolDownload, AStagingFolderWithEitherMarkIsClearedAndDoneAgain) {
             EXPECT_NE(ReadBytes(tools / L"Ninja" / L"ninja.exe"), "MZ half");
             EXPECT_EQ(Entries(tools), std::vector<std::wstring>{L"Ninja"});
         } else {
-            EXPECT_EQ(failure, (tools / L"Ninja.unpacking").wstring() +
-                                   L" holds files that Setup didn't put there, so it won't replace them. Move "
-                                   L"that folder elsewhere, or choose another install folder.");
+            EXPECT_EQ(failure,
+                      (tools / L"Ninja.unpacking").wstring() +
+                          L" holds files that Setup didn't put there, so it won't replace them. Move "
+                          L"that folder elsewhere, or choose another install folder.");
             EXPECT_EQ(ReadBytes(tools / L"Ninja.unpacking" / L"ninja.exe"), "MZ half") << "the user's own";
         }
     }
@@ -283,8 +278,9 @@ TEST(ToolDownload, AContinuedDownloadIsCheckedWholeAndFetchedAgainWhenItIsWrong)
                                                std::to_string(body.size()) + "\n");
     fs::path found = DownloadTool(tools, Tool(L"CMake"));
     EXPECT_EQ(found, tools / L"CMake" / L"cmake-3.31.2-windows-x86_64" / L"bin" / L"cmake.exe");
-    EXPECT_TRUE(Contains(job.LogLines(), "CMake: the continued download doesn't match its checksum; downloading "
-                                         "it again from the start."));
+    EXPECT_TRUE(Contains(job.LogLines(),
+                         "CMake: the continued download doesn't match its checksum; downloading "
+                         "it again from the start."));
     std::vector<WorldExchange> requests = ReleaseWorldLog("id-wrongpart", "request", "objects");
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].Header("range"), "bytes=" + std::to_string(wrong.size()) + "-");
@@ -305,4 +301,3 @@ TEST(ToolDownload, TarsOwnWordsGoToTheLog) {
     // Names relative to the tools folder, where tar runs.
     EXPECT_TRUE(Contains(log, "$ tar -xf \"CMake.zip\" -C \"CMake.unpacking\"")) << log[log.size() - 3];
 }
-

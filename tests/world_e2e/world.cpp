@@ -106,7 +106,8 @@ ScopedEnvironment::ScopedEnvironment(const std::map<std::wstring, std::wstring>&
     for (const auto& [name, value] : values) {
         wchar_t old[32768];
         DWORD length = GetEnvironmentVariableW(name.c_str(), old, 32768);
-        saved_.emplace_back(name, length > 0 && length < 32768, std::wstring(old, length < 32768 ? length : 0));
+        saved_.emplace_back(name, length > 0 && length < 32768,
+                            std::wstring(old, length < 32768 ? length : 0));
         SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     }
 }
@@ -130,8 +131,8 @@ RunningSetup::RunningSetup(const fs::path& installFolder) {
     std::wstring command = L"\"" + SetupExe().wstring() + L"\" --prepare --out \"" + installFolder.wstring() +
                            L"\" --game \"" + (WorldDir() / L"disc.iso").wstring() + L"\"";
     PROCESS_INFORMATION info{};
-    EXPECT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                               &info));
     process_.reset(info.hProcess);
     UniqueHandle thread(info.hThread);
 }
