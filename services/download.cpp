@@ -299,8 +299,14 @@ class Progress {
         if (!label_ || received == 0) return;
         int percent = DownloadPercent(received, length);
         if (percent == lastPercent_) return;
-        ReportStepProgress(percent);
-        PostToUi(MsgStatus, DownloadStatusText(*label_, received, length), 0);
+        // Every whole percent in turn, as if each chunk had been seen: the window and console get
+        // the same steps however the reading thread's chunks fell between two looks.
+        int first = lastPercent_ >= 0 && percent > lastPercent_ ? lastPercent_ + 1 : percent;
+        std::wstring status = DownloadStatusText(*label_, received, length);
+        for (int step = first; step <= percent; ++step) {
+            ReportStepProgress(step);
+            PostToUi(MsgStatus, status, 0);
+        }
         lastPercent_ = percent;
     }
 
