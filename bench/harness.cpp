@@ -5,6 +5,7 @@
 // With --window the run ends at the first complete paint of the child's window: a visible
 // top-level window of the child whose own and whose children's update regions are all empty.
 #include "services/unique.h"
+#include "tests/support/child.h"
 
 #include <psapi.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-struct RunResult {
+struct Measurement {
     double ms = 0;
     SIZE_T peak = 0;
     unsigned long long lines = 0;
@@ -74,7 +75,7 @@ bool WindowPainted(DWORD processId) {
     return check.painted;
 }
 
-void DrainPipe(HANDLE readEnd, RunResult& result) {
+void DrainPipe(HANDLE readEnd, Measurement& result) {
     std::vector<char> buffer(1 << 16);
     DWORD got = 0;
     while (ReadFile(readEnd, buffer.data(), DWORD(buffer.size()), &got, nullptr) && got > 0) {
@@ -87,7 +88,7 @@ void DrainPipe(HANDLE readEnd, RunResult& result) {
 // Reads on its own thread, so that the main thread can sample the child and watch its window.
 struct Drainer {
     HANDLE readEnd;
-    RunResult* result;
+    Measurement* result;
 };
 
 DWORD WINAPI DrainThread(void* param) {
@@ -96,49 +97,30 @@ DWORD WINAPI DrainThread(void* param) {
     return 0;
 }
 
-bool RunOnce(const std::wstring& commandLine, bool window, RunResult& result) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
-    UniqueHandle readOwner(readEnd), writeOwner(writeEnd);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
-    command.push_back(L'\0');
-    PROCESS_INFORMATION info{};
+bool RunOnce(const std::wstring& commandLine, bool window, Measurement& result) {
     double start = Now();
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &info))
-        return false;
-    UniqueHandle process(info.hProcess), thread(info.hThread);
-    writeOwner.reset();
-
-    Drainer drainer{readEnd, &result};
+    Child child(commandLine);
+    if (!child.Started()) return false;
+    Drainer drainer{child.Output(), &result};
     UniqueHandle reader(CreateThread(nullptr, 0, DrainThread, &drainer, 0, nullptr));
     if (window) {
-        while (!WindowPainted(info.dwProcessId)) {
-            if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
+        while (!WindowPainted(child.Id())) {
+            if (WaitForSingleObject(child.Process(), 0) == WAIT_OBJECT_0) return false;
             // Gently: each look is a round trip to the wineserver that the child needs as well.
             Sleep(1);
         }
         result.ms = Now() - start;
-        SamplePeak(process.get(), result.peak);
-        TerminateProcess(process.get(), 0);
+        SamplePeak(child.Process(), result.peak);
+        TerminateProcess(child.Process(), 0);
     } else {
-        while (WaitForSingleObject(process.get(), 10) == WAIT_TIMEOUT)
-            SamplePeak(process.get(), result.peak);
+        while (WaitForSingleObject(child.Process(), 10) == WAIT_TIMEOUT)
+            SamplePeak(child.Process(), result.peak);
     }
     WaitForSingleObject(reader.get(), INFINITE);
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(child.Process(), INFINITE);
     if (!window) {
         result.ms = Now() - start;
-        GetExitCodeProcess(process.get(), &result.exitCode);
+        result.exitCode = child.Wait();
     } else {
         result.exitCode = 0;
     }
@@ -173,7 +155,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring commandLine = self.substr(at + 4);
     for (int run = 0; run < repeat; ++run) {
-        RunResult result;
+        Measurement result;
         if (!RunOnce(commandLine, window, result)) {
             fwprintf(stderr, L"could not run: %ls\n", commandLine.c_str());
             return 1;

@@ -15,29 +15,26 @@ int wmain(int argc, wchar_t** argv) {
     if (!file) return 1;
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1;
-    UniqueHandle readOwner(readEnd), writeOwner(writeEnd);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    UniqueHandle readEnd, writeEnd;
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return 1;
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = startup.hStdError = writeEnd.get();
     std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
     command.push_back(L'\0');
-    PROCESS_INFORMATION info{};
+    UniqueProcessInformation child;
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info))
+                        &startup, &child))
         return 1;
-    UniqueHandle process(info.hProcess), thread(info.hThread);
-    writeOwner.reset();
+    writeEnd.reset();
 
     std::string pending;
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    while (ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
         pending.append(chunk, got);
         size_t start = 0;
         for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -46,8 +43,8 @@ int wmain(int argc, wchar_t** argv) {
         }
         pending.erase(0, start);
     }
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.get(), &exitCode);
+    GetExitCodeProcess(child.hProcess, &exitCode);
     return int(exitCode);
 }

@@ -14,7 +14,7 @@
 // The two patterns are matched by hand rather than with std::regex: searching every line of a
 // build with it cost more than all the rest of passing the line on. Each pattern is anchored and
 // its parts can't overlap (digits, then a character that is no digit), so no backtracking is
-// needed; tests/unit/build_matcher_test.cpp holds both to std::regex's answers.
+// needed; tests/unit/build_test.cpp holds both to std::regex's answers.
 static size_t DigitsAt(std::string_view line, size_t at) {
     size_t end = at;
     while (end < line.size() && line[end] >= '0' && line[end] <= '9')

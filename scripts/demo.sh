@@ -11,7 +11,7 @@ cmake --preset wine
 cmake --build --preset wine
 build=$PWD/build
 world=$build/world
-bash tests/world_e2e/prepare-world.sh "$build" "$PWD" "$world" >/dev/null
+bash tests/world/prepare-world.sh "$build" "$PWD" "$world" >/dev/null
 
 state=$build/demo/release-world
 /usr/bin/python3 tests/world/release_server.py start "$state" "$build/world-bin" >/dev/null

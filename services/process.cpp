@@ -122,7 +122,7 @@ PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | (how.hidden ? STARTF_USESHOWWINDOW : 0);
     startup.StartupInfo.wShowWindow = how.hidden ? SW_HIDE : 0;
-    startup.StartupInfo.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdInput = how.input ? how.input : GetStdHandle(STD_INPUT_HANDLE);
     startup.StartupInfo.hStdOutput = writeEnd.get();
     startup.StartupInfo.hStdError = writeEnd.get();
     startup.lpAttributeList = inJob ? inJob->get() : nullptr;

@@ -60,12 +60,23 @@ using UniqueLocal = Unique<CloseWith<LocalFree>>;
 // What CreateProcessW fills in, with both of its handles owned.
 struct UniqueProcessInformation : PROCESS_INFORMATION {
     UniqueProcessInformation() noexcept : PROCESS_INFORMATION{} {}
-    UniqueProcessInformation(UniqueProcessInformation&& o) noexcept : PROCESS_INFORMATION(o) {
-        o.hProcess = o.hThread = nullptr;
+    UniqueProcessInformation(UniqueProcessInformation&& o) noexcept : PROCESS_INFORMATION(o.Release()) {}
+    UniqueProcessInformation& operator=(UniqueProcessInformation&& o) noexcept {
+        if (this != &o) {
+            Close();
+            static_cast<PROCESS_INFORMATION&>(*this) = o.Release();
+        }
+        return *this;
     }
     UniqueProcessInformation(const UniqueProcessInformation&) = delete;
     UniqueProcessInformation& operator=(const UniqueProcessInformation&) = delete;
-    ~UniqueProcessInformation() {
+    ~UniqueProcessInformation() { Close(); }
+
+  private:
+    PROCESS_INFORMATION Release() noexcept {
+        return std::exchange(static_cast<PROCESS_INFORMATION&>(*this), PROCESS_INFORMATION{});
+    }
+    void Close() noexcept {
         if (hThread) CloseHandle(hThread);
         if (hProcess) CloseHandle(hProcess);
     }

@@ -2,16 +2,26 @@
 // The local stand-ins for GitHub and NuGet (tests/world/release_server.py), started by the
 // release_world fixture. Each request names its scenario ("ok", or faults such as
 // "cmake-404,git-nodigest"), so tests running at once never disturb each other.
+#include "services/checksum.h"
+#include "services/download.h"
+#include "services/releases.h"
+#include "services/report.h"
+#include "tests/support/child.h"
+#include "tests/support/job.h"
 #include "tests/support/test_support.h"
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+#include <cwchar>
 #include <fstream>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 inline int ReleaseWorldPort(const std::string& which = "api") {
     std::ifstream ports(BuildDir() / L"release-world" / L"ports");
@@ -37,6 +47,14 @@ inline std::map<std::wstring, std::wstring> ReleaseWorldSettings(const std::stri
             {L"GRAVELORN_SETUP_NUGET", ReleaseWorldBase(scenario)},
             {L"GRAVELORN_SETUP_LLVM_MINGW", L"mstorsjo/llvm-mingw"},
             {L"GRAVELORN_SETUP_NETWORK_LIMITS", limits}};
+}
+
+// An environment for a setup with the release world added.
+inline EnvironmentChanges WithReleaseWorld(EnvironmentChanges environment, const std::string& scenario = "ok",
+                                           const std::wstring& limits = QuickRetries) {
+    for (const auto& [name, value] : ReleaseWorldSettings(scenario, limits))
+        environment[name] = value;
+    return environment;
 }
 
 // The same settings for this process, for as long as the object lives.
@@ -90,3 +108,54 @@ inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario,
     }
     return seen;
 }
+
+// An archive the release world serves.
+inline std::wstring AssetUrl(const std::string& scenario, const std::wstring& tool,
+                             const std::wstring& name) {
+    return ReleaseWorldBase(scenario) + L"/download/" + tool + L"/" + name;
+}
+inline constexpr wchar_t CMakeZip[] = L"cmake-3.31.2-windows-x86_64.zip";
+inline constexpr wchar_t ClangZip[] = L"llvm-mingw-20241217-ucrt-x86_64.zip";
+
+// The release record's digest of an archive, for checking what a download wrote.
+inline Checksum DigestOf(const std::string& repository, const char* pattern) {
+    ReleaseWorldScope world("id-digest");
+    ReleaseAsset asset = LatestReleaseAsset(repository, pattern);
+    EXPECT_TRUE(asset.checksum);
+    return asset.checksum.value_or(Checksum{});
+}
+
+inline DownloadResult FetchFile(const std::wstring& url, const fs::path& file, bool resume = true,
+                                const std::wstring* label = nullptr) {
+    DownloadRequest request;
+    request.url = url;
+    request.file = &file;
+    request.resume = resume;
+    request.label = label;
+    return Fetch(request);
+}
+
+// A clock time as the setup words when GitHub's rate limit lifts.
+inline std::wstring LocalTime(uint64_t unixSeconds) {
+    time_t t = time_t(unixSeconds);
+    std::tm parts = *std::localtime(&t);
+    wchar_t text[16];
+    swprintf(text, 16, L"%02d:%02d", parts.tm_hour, parts.tm_min);
+    return text;
+}
+
+// A job in this process whose requests have these limits (GRAVELORN_SETUP_NETWORK_LIMITS), with a
+// whole progress bar of its own for what it downloads.
+class NetworkJob : public InProcessJob {
+  public:
+    explicit NetworkJob(const std::wstring& limits = QuickRetries, const std::wstring& name = L"net")
+        : InProcessJob(name) {
+        SetLimits(limits);
+        SetProgressSlice(0.0, 1.0);
+    }
+    ~NetworkJob() { SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", nullptr); }
+    static void SetLimits(const std::wstring& limits) {
+        SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", limits.c_str());
+    }
+    std::string LogText() const { return ReadBytes(folder() / L"setup.log"); }
+};

@@ -1,16 +1,16 @@
 #include "tests/support/test_support.h"
 
 #include "app/play.h"
-#include "services/failed.h"
-#include "services/unique.h"
+#include "install/tools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <random>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 
 static fs::path WinePath(const char* unixPath) {
     std::string path = std::string("Z:") + unixPath;
@@ -55,65 +55,7 @@ TempFolder::~TempFolder() {
     RemoveTree(path_);
 }
 
-static std::wstring ChildEnvironment(const std::map<std::wstring, std::wstring>& changes) {
-    std::map<std::wstring, std::wstring, decltype([](const std::wstring& a, const std::wstring& b) {
-                 return _wcsicmp(a.c_str(), b.c_str()) < 0;
-             })>
-        variables;
-    wchar_t* block = GetEnvironmentStringsW();
-    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
-        std::wstring text = entry;
-        size_t equals = text.find(L'=', 1);
-        if (equals != std::wstring::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    FreeEnvironmentStringsW(block);
-    for (const auto& [name, value] : changes) {
-        if (value.empty())
-            variables.erase(name);
-        else
-            variables[name] = value;
-    }
-    std::wstring result;
-    for (const auto& [name, value] : variables)
-        result += name + L"=" + value + L'\0';
-    result += L'\0';
-    return result;
-}
-
-RunResult RunProgram(const std::wstring& commandLine, const std::map<std::wstring, std::wstring>& environment,
-                     const std::wstring& workingFolder) {
-    RunResult result;
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return result;
-    UniqueHandle reader(readEnd), writer(writeEnd);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    std::wstring line = commandLine;
-    std::wstring block = ChildEnvironment(environment);
-    PROCESS_INFORMATION process{};
-    BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
-    writer.reset();
-    if (!started) return result;
-    UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        result.output.append(buffer, got);
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    GetExitCodeProcess(processHandle.get(), &result.exitCode);
-    return result;
-}
-
-RunResult RunSetup(const std::vector<std::wstring>& args,
-                   const std::map<std::wstring, std::wstring>& environment) {
+RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChanges& environment) {
     std::wstring commandLine = QuoteArgument(SetupExe().wstring());
     for (const std::wstring& arg : args)
         commandLine += L" " + QuoteArgument(arg);
@@ -131,6 +73,10 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 std::vector<std::string> SplitLines(const std::string& text, char terminator) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -140,15 +86,20 @@ std::vector<std::string> SplitLines(const std::string& text, char terminator) {
     return lines;
 }
 
-void RunUnix(std::wstring line) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started))
-        return;
-    UniqueHandle process(started.hProcess), thread(started.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
+ULONGLONG Elapsed(const std::function<void()>& action) {
+    ULONGLONG start = GetTickCount64();
+    action();
+    return GetTickCount64() - start;
+}
+
+const ToolEntry& Tool(const std::wstring& name) {
+    for (const ToolEntry& tool : ToolTable())
+        if (tool.name == name) return tool;
+    throw std::runtime_error("no such tool");
+}
+
+void RunUnix(const std::wstring& line) {
+    Child(line, {.piped = false}).Wait();
 }
 
 std::wstring LinuxPath(const fs::path& path) {
@@ -165,13 +116,4 @@ FolderLink::FolderLink(const fs::path& link, const fs::path& target) : link_(lin
 
 FolderLink::~FolderLink() {
     RunUnix(L"Z:\\bin\\rm -f " + LinuxPath(link_));
-}
-
-std::wstring FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failed& failure) {
-        return failure.message;
-    }
-    return L"(no failure)";
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include "install/tool_entry.h"
+#include "tests/support/child.h"
+
 #include <windows.h>
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,26 +28,24 @@ class TempFolder {
     fs::path path_;
 };
 
-struct RunResult {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output;
-};
-
-// Starts a program with its standard output and error on one pipe, as a parent program does,
-// and reads everything it writes until it ends. Variables in `environment` are added (or, with
-// an empty value, removed) for the child only.
-RunResult RunProgram(const std::wstring& commandLine,
-                     const std::map<std::wstring, std::wstring>& environment = {},
-                     const std::wstring& workingFolder = {});
-RunResult RunSetup(const std::vector<std::wstring>& args,
-                   const std::map<std::wstring, std::wstring>& environment = {});
+// The setup with these arguments, as a parent program runs it.
+RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChanges& environment = {});
 
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& text, char terminator = '\n');
+bool Contains(const std::vector<std::string>& lines, const std::string& line);
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+// How long the action took, in milliseconds.
+ULONGLONG Elapsed(const std::function<void()>& action);
+
+// The tools stage's entry for the tool of that name.
+const ToolEntry& Tool(const std::wstring& name);
 
 // Runs a Linux program of the machine Wine runs on; its exit code doesn't come through reliably.
-void RunUnix(std::wstring line);
+void RunUnix(const std::wstring& line);
 std::wstring LinuxPath(const fs::path& path);
 
 // A folder link made by the real `ln`, as a user's program would; Wine shows it as a reparse point.
@@ -58,6 +58,3 @@ class FolderLink {
   private:
     fs::path link_;
 };
-
-// The message of the Failed an action throws, or "(no failure)".
-std::wstring FailureOf(const std::function<void()>& action);

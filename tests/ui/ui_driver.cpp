@@ -29,6 +29,20 @@ void MovePointer(int x, int y) {
     RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
+void PointerAway() {
+    MovePointer(2, 2);
+}
+
+bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
+                 Screenshot& shot) {
+    return WaitUntil(
+        [&] {
+            shot = TakeScreenshot(name);
+            return setup.Pixel(shot, x, y) == colour;
+        },
+        60);
+}
+
 COLORREF Screenshot::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
     std::uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
@@ -96,38 +110,6 @@ static std::wstring WindowText(HWND window) {
     return text;
 }
 
-// The test's own environment with the changes (an empty value removes a variable).
-static std::wstring EnvironmentBlock(const std::map<std::wstring, std::wstring>& changes) {
-    std::map<std::wstring, std::wstring> variables;
-    wchar_t* block = GetEnvironmentStringsW();
-    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
-        std::wstring text = entry;
-        size_t equals = text.find(L'=', 1);
-        if (equals == std::wstring::npos) continue;
-        std::wstring name = text.substr(0, equals);
-        bool changed = false;
-        for (const auto& change : changes)
-            changed = changed || _wcsicmp(change.first.c_str(), name.c_str()) == 0;
-        if (!changed) variables[name] = text.substr(equals + 1);
-    }
-    FreeEnvironmentStringsW(block);
-    for (const auto& [name, value] : changes)
-        if (!value.empty()) variables[name] = value;
-    std::wstring result;
-    for (const auto& [name, value] : variables)
-        result += name + L"=" + value + L'\0';
-    return result + L'\0';
-}
-
-static bool StartProgram(std::wstring commandLine, const std::map<std::wstring, std::wstring>& changes,
-                         PROCESS_INFORMATION& info) {
-    std::wstring block = EnvironmentBlock(changes);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          block.data(), nullptr, &startup, &info);
-}
-
 struct Search {
     DWORD processId;
     const wchar_t* className;
@@ -154,38 +136,27 @@ static HWND FindProcessWindow(DWORD processId, const wchar_t* className, const w
     return search.found;
 }
 
-SetupWindow::SetupWindow(const std::vector<std::wstring>& args,
-                         const std::map<std::wstring, std::wstring>& env, const fs::path& exe) {
+static std::wstring CommandLine(const fs::path& exe, const std::vector<std::wstring>& args) {
     std::wstring commandLine = QuoteArgument(exe.wstring());
     for (const std::wstring& arg : args)
         commandLine += L" " + QuoteArgument(arg);
-    PROCESS_INFORMATION info{};
-    if (!StartProgram(commandLine, env, info)) return;
-    process_.reset(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    processId_ = info.dwProcessId;
+    return commandLine;
+}
+
+SetupWindow::SetupWindow(const std::vector<std::wstring>& args, const EnvironmentChanges& env,
+                         const fs::path& exe)
+    : child_(CommandLine(exe, args), {.environment = env, .piped = false}) {
+    if (!child_.Started()) return;
     WaitUntil([&] {
-        window_ = FindProcessWindow(processId_, L"GravelornSetup", Caption);
+        window_ = FindProcessWindow(child_.Id(), L"GravelornSetup", Caption);
         return window_ != nullptr || !Running();
     });
 }
 
-SetupWindow::~SetupWindow() {
-    if (Running()) {
-        TerminateProcess(process_.get(), 99);
-        WaitForSingleObject(process_.get(), 30000);
-    }
-}
-
-bool SetupWindow::Running() const {
-    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-}
+SetupWindow::~SetupWindow() = default;
 
 bool SetupWindow::WaitForExit(DWORD& exitCode, int seconds) {
-    if (!process_ || WaitForSingleObject(process_.get(), DWORD(seconds) * 1000) != WAIT_OBJECT_0)
-        return false;
-    GetExitCodeProcess(process_.get(), &exitCode);
-    return true;
+    return child_.WaitFor(DWORD(seconds) * 1000, exitCode);
 }
 
 HWND SetupWindow::Control(int id) const {
@@ -258,14 +229,14 @@ void SetupWindow::Close() const {
 }
 
 bool SetupWindow::BoxShown() const {
-    return FindProcessWindow(processId_, L"#32770", Caption) != nullptr;
+    return FindProcessWindow(child_.Id(), L"#32770", Caption) != nullptr;
 }
 
 MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
     MessageBoxWindow found;
     WaitUntil(
         [&] {
-            found.box = FindProcessWindow(processId_, L"#32770", Caption);
+            found.box = FindProcessWindow(child_.Id(), L"#32770", Caption);
             return found.box != nullptr;
         },
         seconds);
@@ -277,7 +248,7 @@ HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
-            dialog = FindProcessWindow(processId_, L"#32770", caption);
+            dialog = FindProcessWindow(child_.Id(), L"#32770", caption);
             return dialog != nullptr;
         },
         seconds);

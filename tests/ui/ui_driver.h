@@ -1,13 +1,11 @@
 #pragma once
 // Drives the real GravelornSetup.exe window the way a person does, on the X display of the run.
-#include "services/unique.h"
 #include "tests/support/test_support.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,8 @@ bool WaitUntil(const std::function<bool()>& condition, int seconds = 120);
 // Runs a Linux program (xdotool, import) through the winelib bridge; returns its exit code.
 int RunUnix(const std::vector<std::string>& args);
 void MovePointer(int x, int y);
+// The pointer rests outside the window, so that nothing is hot unless a test moves it there.
+void PointerAway();
 
 // The whole X screen, as `import -window root` takes it.
 struct Screenshot {
@@ -39,8 +39,8 @@ struct MessageBoxWindow {
 
 class SetupWindow {
   public:
-    SetupWindow(const std::vector<std::wstring>& args = {},
-                const std::map<std::wstring, std::wstring>& env = {}, const fs::path& exe = SetupExe());
+    SetupWindow(const std::vector<std::wstring>& args = {}, const EnvironmentChanges& env = {},
+                const fs::path& exe = SetupExe());
     ~SetupWindow();
     SetupWindow(const SetupWindow&) = delete;
     SetupWindow& operator=(const SetupWindow&) = delete;
@@ -69,13 +69,16 @@ class SetupWindow {
     HWND WaitForDialog(const wchar_t* caption, int seconds = 120) const;
     bool BoxShown() const;
     bool WaitForExit(DWORD& exitCode, int seconds = 120);
-    bool Running() const;
-    DWORD ProcessId() const { return processId_; }
+    bool Running() const { return child_.Running(); }
+    DWORD ProcessId() const { return child_.Id(); }
 
   private:
-    UniqueHandle process_;
-    DWORD processId_ = 0;
+    Child child_;
     HWND window_ = nullptr;
 };
 
 inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";
+
+// Screenshots until the pixel shows the colour (painting follows input a little later).
+bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
+                 Screenshot& shot);

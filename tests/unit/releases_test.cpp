@@ -1,6 +1,12 @@
+#include "services/download.h"
 #include "services/releases.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <cwchar>
+#include <random>
+#include <regex>
 
 static std::string Asset(const std::string& name, const std::string& digest = "null") {
     return R"({"url": "https://api.example/assets/1", "id": 1, "name": ")" + name +
@@ -136,4 +142,83 @@ TEST(PythonVersions, TheCatalogHashIsSha512InBase64) {
               "https://n/c.json");
     EXPECT_EQ(CatalogEntryUrl(R"({"catalogEntry": {"@id": "https://n/c.json"}})"), "");
     EXPECT_EQ(CatalogEntryUrl("not json"), "");
+}
+
+TEST(RateLimit, TheLimitsEndInLocalTime) {
+    const uint64_t now = uint64_t(std::time(nullptr));
+    auto local = [](uint64_t unix) {
+        time_t t = time_t(unix);
+        std::tm parts = *std::localtime(&t);
+        wchar_t text[16];
+        swprintf(text, 16, L"%02d:%02d", parts.tm_hour, parts.tm_min);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(RateLimitEnd(std::to_string(now + 1800), "", now), local(now + 1800));
+    EXPECT_EQ(RateLimitEnd("", "120", now), local(now + 120));
+    EXPECT_EQ(RateLimitEnd("soon", "later", now), local(now + 3600));
+    DownloadResult answer;
+    answer.status = 403;
+    answer.rateLimitRemaining = "0";
+    answer.rateLimitReset = std::to_string(now + 600);
+    EXPECT_TRUE(IsRateLimited(answer));
+    EXPECT_EQ(RateLimitMessage(answer),
+              L"GitHub's hourly request limit is used up until " + local(now + 600) +
+                  L". Try again then, or set GITHUB_TOKEN to a GitHub access token and "
+                  L"start Setup again.");
+    answer.tokenSent = true;
+    EXPECT_EQ(RateLimitMessage(answer), L"GitHub's hourly request limit for your token is used up until " +
+                                            local(now + 600) + L". Try again then.");
+    answer.rateLimitRemaining = "12";
+    EXPECT_FALSE(IsRateLimited(answer)) << "a 403 for another reason";
+    answer.status = 429;
+    answer.retryAfter = "60";
+    EXPECT_TRUE(IsRateLimited(answer));
+    answer.status = 500;
+    EXPECT_FALSE(IsRateLimited(answer));
+}
+
+TEST(AssetNames, TheHandMatcherGivesTheRegularExpressionsAnswers) {
+    const char* patterns[] = {R"(MinGit-[0-9.]+-64-bit\.zip)", R"(cmake-[0-9.]+-windows-x86_64\.zip)",
+                              R"(ninja-win\.zip)", R"(llvm-mingw-[0-9]+-ucrt-x86_64\.zip)"};
+    const char* names[] = {"MinGit-2.47.1-64-bit.zip",
+                           "mingit-2.47.1-64-BIT.ZIP",
+                           "MinGit-2.47.1-busybox-64-bit.zip",
+                           "MinGit--64-bit.zip",
+                           "MinGit-2.47.1-64-bit.zip.sig",
+                           "ninja-win.zip",
+                           "ninja-winarm64.zip",
+                           "xninja-win.zip",
+                           "ninja-winXzip",
+                           "cmake-3.31.2-windows-x86_64.zip",
+                           "cmake-3.31.2-windows-x86_64.msi",
+                           "llvm-mingw-20241217-ucrt-x86_64.zip",
+                           "llvm-mingw-20241217-msvcrt-x86_64.zip",
+                           "llvm-mingw-2024.1-ucrt-x86_64.zip",
+                           ""};
+    std::mt19937 random(13);
+    const std::string alphabet = "MinGit-0123456789.64bzpcmakewdosx_8nlvurZIP";
+    for (const char* pattern : patterns) {
+        const std::regex expression(pattern, std::regex::ECMAScript | std::regex::icase);
+        for (const char* name : names)
+            EXPECT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression))
+                << pattern << " " << name;
+        // Names near the pattern: a real name with characters changed, dropped or doubled.
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = names[random() % 4 == 0 ? 5 : random() % 13];
+            for (int edits = int(random() % 3); edits >= 0 && !name.empty(); --edits) {
+                size_t at = random() % name.size();
+                switch (random() % 3) {
+                case 0: name[at] = alphabet[random() % alphabet.size()]; break;
+                case 1: name.erase(at, 1); break;
+                default: name.insert(at, 1, name[at]);
+                }
+            }
+            ASSERT_EQ(AssetNameFits(name, pattern), std::regex_match(name, expression))
+                << pattern << " " << name;
+        }
+    }
+    EXPECT_FALSE(AssetNameFits("ninja-win.zip", "ninja-win.zip"))
+        << "an unescaped point isn't taken literally";
+    EXPECT_FALSE(AssetNameFits("a", "[a")) << "a pattern that can't be read fits nothing";
+    EXPECT_FALSE(AssetNameFits(std::string(100000, '1'), "[0-9]+")) << "no file name is that long";
 }

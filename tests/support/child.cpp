@@ -1,0 +1,114 @@
+#include "tests/support/child.h"
+
+#include <cwchar>
+
+std::wstring EnvironmentVariable(const wchar_t* name) {
+    wchar_t value[32768];
+    DWORD length = GetEnvironmentVariableW(name, value, 32768);
+    return length > 0 && length < 32768 ? std::wstring(value, length) : std::wstring();
+}
+
+std::wstring EnvironmentBlock(const EnvironmentChanges& changes) {
+    struct IgnoringCase {
+        bool operator()(const std::wstring& a, const std::wstring& b) const {
+            return _wcsicmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    std::map<std::wstring, std::wstring, IgnoringCase> variables;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        std::wstring text = entry;
+        size_t equals = text.find(L'=', 1);
+        if (equals != std::wstring::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    FreeEnvironmentStringsW(block);
+    for (const auto& [name, value] : changes) {
+        if (value.empty())
+            variables.erase(name);
+        else
+            variables[name] = value;
+    }
+    std::wstring result;
+    for (const auto& [name, value] : variables)
+        result += name + L"=" + value + L'\0';
+    return result + L'\0';
+}
+
+Child::Child(const std::wstring& commandLine, const ChildOptions& options) {
+    std::wstring block = EnvironmentBlock(options.environment);
+    const wchar_t* folder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
+    if (!options.piped) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring writable = commandLine;
+        // Without changes the child inherits this process's environment: given a block of its own,
+        // Wine's start of a Linux program (Z:\bin\ln) ends this process.
+        bool own = options.environment.empty();
+        CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
+                       own ? 0 : CREATE_UNICODE_ENVIRONMENT, own ? nullptr : block.data(), folder, &startup,
+                       &process_);
+        return;
+    }
+    UniqueHandle inputEnd;
+    if (options.input) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        if (!CreatePipe(inputEnd.put(), input_.put(), &inheritable, 0)) return;
+        SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
+    }
+    PipedStart how;
+    how.workingDirectory = options.workingFolder;
+    how.flags = CREATE_UNICODE_ENVIRONMENT;
+    how.environment = block.data();
+    how.input = inputEnd.get();
+    PipedChild child = StartPiped(commandLine, how);
+    process_ = std::move(child.started);
+    output_ = std::move(child.output);
+}
+
+Child::~Child() {
+    if (Running()) Kill(99);
+}
+
+bool Child::Running() const {
+    return Started() && WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT;
+}
+
+bool Child::ReadUntil(const std::string& text) {
+    char chunk[4096];
+    DWORD got = 0;
+    while (printed_.find(text) == std::string::npos) {
+        if (!output_ || !ReadFile(output_.get(), chunk, sizeof chunk, &got, nullptr) || got == 0)
+            return false;
+        printed_.append(chunk, got);
+    }
+    return true;
+}
+
+void Child::ReadToEnd() {
+    char chunk[4096];
+    DWORD got = 0;
+    while (output_ && ReadFile(output_.get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+        printed_.append(chunk, got);
+}
+
+DWORD Child::Wait() {
+    return Started() ? WaitForExitCode(Process()) : 0xFFFFFFFF;
+}
+
+bool Child::WaitFor(DWORD milliseconds, DWORD& exitCode) {
+    if (!Started() || WaitForSingleObject(Process(), milliseconds) != WAIT_OBJECT_0) return false;
+    exitCode = WaitForExitCode(Process());
+    return true;
+}
+
+void Child::Kill(UINT exitCode) {
+    TerminateProcess(Process(), exitCode);
+    WaitForSingleObject(Process(), 30000);
+}
+
+RunResult RunProgram(const std::wstring& commandLine, const EnvironmentChanges& environment,
+                     const std::wstring& workingFolder) {
+    Child child(commandLine, {environment, workingFolder});
+    child.ReadToEnd();
+    return {child.Wait(), child.Printed()};
+}

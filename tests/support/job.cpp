@@ -1,0 +1,48 @@
+#include "tests/support/job.h"
+
+#include "services/console.h"
+#include "services/failed.h"
+#include "services/log.h"
+#include "services/process.h"
+#include "services/report.h"
+
+JobScope::JobScope(HANDLE out) {
+    SetConsole(true, out);
+    ClearCancelRequest();
+    ResetProgress();
+    // Children are only ever started inside the job, as start-up makes it.
+    if (!JobObject) SetUpJobObject();
+}
+
+JobScope::~JobScope() {
+    SetConsole(false, INVALID_HANDLE_VALUE);
+    ClearCancelRequest();
+    ResetProgress();
+}
+
+InProcessJob::InProcessJob(const std::wstring& name, HANDLE out) : JobScope(out), folder_(name) {
+    OpenLog((folder_ / L"setup.log").wstring());
+}
+
+InProcessJob::~InProcessJob() {
+    CloseLog();
+}
+
+std::vector<std::string> InProcessJob::LogLines() const {
+    std::vector<std::string> lines = SplitLines(ReadBytes(folder_ / L"setup.log"));
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return lines;
+}
+
+void InProcessJob::ReopenLog() {
+    CloseLog();
+    OpenLog((folder_ / L"setup.log").wstring());
+}
+
+void InProcessJob::RestartLog() {
+    CloseLog();
+    std::error_code ignored;
+    fs::remove(folder_ / L"setup.log", ignored);
+    OpenLog((folder_ / L"setup.log").wstring());
+}

@@ -1,0 +1,196 @@
+#include "tests/ui/ui_driver.h"
+#include "services/text.h"
+#include "ui/controls.h"
+#include "ui/look.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+TEST(WindowLayout, ControlsInOrderWithTheirGeometryAndTexts) {
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    struct Row {
+        int id;
+        const wchar_t* className;
+        const wchar_t* text; // null: not compared
+        RECT rect;
+    };
+    const Row rows[] = {
+        {0, L"Static", L"", {16, 12, 64, 60}},
+        {0, L"Static", L"Gravelorn Ashvane Setup", {76, 14, 616, 40}},
+        {0,
+         L"Static",
+         L"Builds the game from your own copy of Gravelorn. The build tools are downloaded if they aren't "
+         L"installed; "
+         L"nothing from the game is downloaded.",
+         {76, 40, 624, 72}},
+        {IDC_SOURCE_ISO, L"Button", L"Disc image (.iso)", {28, 98, 178, 118}},
+        {IDC_SOURCE_FOLDER, L"Button", L"Extracted disc folder", {190, 98, 380, 118}},
+        {IDC_SOURCE_PATH, L"Edit", L"", {28, 122, 516, 145}},
+        {IDC_SOURCE_BROWSE, L"Button", L"Browse...", {524, 121, 612, 146}},
+        {IDC_SOURCE_HINT,
+         L"Static",
+         L"A dump of your own Xbox 360 disc of Gravelorn (2010).",
+         {28, 150, 616, 168}},
+        {IDC_FOLDER_PATH, L"Edit", L"C:\\Gravelorn-Ashvane", {28, 204, 516, 227}},
+        {IDC_FOLDER_BROWSE, L"Button", L"Browse...", {524, 203, 612, 228}},
+        {IDC_SPACE_HINT, L"Static", nullptr, {28, 232, 616, 250}},
+        {IDC_SHORTCUT, L"Button", L"Add a desktop shortcut to the launcher", {28, 284, 608, 304}},
+        {IDC_FREE_SPACE,
+         L"Button",
+         L"Free up space: delete the build tools and leftovers (2-4 GB; the next update gets them again and "
+         L"takes "
+         L"longer)",
+         {28, 304, 618, 324}},
+        {IDC_DELETE_ISO,
+         L"Button",
+         L"Delete the disc image once it's extracted (the game doesn't need it)",
+         {28, 324, 608, 344}},
+        {IDC_STATUS, L"Static", L"Ready.", {12, 364, 422, 384}},
+        {IDC_PLAY, L"Button", L"Play", {434, 359, 524, 387}},
+        {IDC_INSTALL, L"Button", L"Install", {530, 359, 628, 387}},
+        {IDC_PROGRESS, L"msctls_progress32", nullptr, {12, 394, 516, 410}},
+        {IDC_DETAILS_TOGGLE, L"Button", L"Show details", {524, 390, 628, 414}},
+        {IDC_DETAILS_LOG, L"Edit", L"", {12, 422, 628, 650}},
+    };
+    HWND child = GetWindow(setup.Window(), GW_CHILD);
+    for (const Row& row : rows) {
+        ASSERT_NE(child, nullptr) << "missing control " << row.id;
+        EXPECT_EQ(GetDlgCtrlID(child), row.id);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        EXPECT_EQ(_wcsicmp(name, row.className), 0) << row.id;
+        if (row.text) {
+            wchar_t text[512] = {};
+            SendMessageW(child, WM_GETTEXT, 512, LPARAM(text));
+            EXPECT_STREQ(text, row.text) << row.id;
+        }
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, setup.Window(), reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, row.rect.left) << row.id;
+        EXPECT_EQ(rect.top, row.rect.top) << row.id;
+        EXPECT_EQ(rect.right, row.rect.right) << row.id;
+        EXPECT_EQ(rect.bottom, row.rect.bottom) << row.id;
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr) << "more controls than expected";
+
+    EXPECT_EQ(setup.ClientSize().cx, 640);
+    EXPECT_EQ(setup.ClientSize().cy, 422);
+    EXPECT_TRUE(setup.Checked(IDC_SOURCE_ISO));
+    EXPECT_FALSE(setup.Checked(IDC_SOURCE_FOLDER));
+    EXPECT_TRUE(setup.Checked(IDC_SHORTCUT));
+    EXPECT_FALSE(setup.Checked(IDC_FREE_SPACE));
+    EXPECT_FALSE(setup.Checked(IDC_DELETE_ISO));
+    EXPECT_FALSE(setup.Visible(IDC_PLAY));
+    EXPECT_FALSE(setup.Visible(IDC_DETAILS_LOG));
+    for (int id :
+         {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_DELETE_ISO, IDC_INSTALL})
+        EXPECT_TRUE(setup.Enabled(id)) << id;
+    std::wstring hint = setup.Text(IDC_SPACE_HINT);
+    EXPECT_NE(hint.find(L" free on that drive; about 8 GB is needed (4 GB once the disc is extracted)."),
+              std::wstring::npos)
+        << ToUtf8(hint);
+    EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
+
+    // A third of the free height from the top, centred across.
+    RECT window{};
+    GetWindowRect(setup.Window(), &window);
+    EXPECT_EQ(window.left, (GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2);
+    EXPECT_EQ(window.top, (GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 3);
+}
+
+TEST(WindowLayout, DetailsToggleGrowsAndShrinksTheWindow) {
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    RECT before{};
+    GetWindowRect(setup.Window(), &before);
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }));
+    EXPECT_EQ(setup.ClientSize().cx, 640);
+    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
+    RECT after{};
+    GetWindowRect(setup.Window(), &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Show details"; }));
+    EXPECT_EQ(setup.ClientSize().cy, 422);
+    EXPECT_FALSE(setup.Visible(IDC_DETAILS_LOG));
+}
+
+TEST(WindowLayout, SourceRadioButtonsSwitchTheHintAndEmptyThePath) {
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_SOURCE_PATH, L"D:\\disc.iso");
+    setup.Click(IDC_DELETE_ISO);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_DELETE_ISO); }));
+    setup.Click(IDC_SOURCE_FOLDER);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+    EXPECT_EQ(setup.Text(IDC_SOURCE_HINT), L"The folder with default.xex and the resources folder (from "
+                                           L"extract-xiso, Xenia, etc.). It's copied.");
+    EXPECT_EQ(setup.Text(IDC_SOURCE_PATH), L"");
+    EXPECT_FALSE(setup.Enabled(IDC_DELETE_ISO));
+    EXPECT_FALSE(setup.Checked(IDC_DELETE_ISO));
+    setup.SetText(IDC_SOURCE_PATH, L"D:\\disc");
+    setup.Click(IDC_SOURCE_ISO);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_ISO); }));
+    EXPECT_EQ(setup.Text(IDC_SOURCE_HINT), L"A dump of your own Xbox 360 disc of Gravelorn (2010).");
+    EXPECT_EQ(setup.Text(IDC_SOURCE_PATH), L"");
+    EXPECT_TRUE(setup.Enabled(IDC_DELETE_ISO));
+    // Clicking the radio button that is already chosen empties the path too.
+    setup.SetText(IDC_SOURCE_PATH, L"D:\\other.iso");
+    setup.Click(IDC_SOURCE_ISO);
+    EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_SOURCE_PATH).empty(); }));
+}
+
+TEST(WindowLayout, ClosingWhenIdleAsksNothing) {
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.Close();
+    DWORD code = 0;
+    ASSERT_TRUE(setup.WaitForExit(code));
+    EXPECT_EQ(code, 0u);
+}
+
+static HWND FocusOf(const SetupWindow& setup) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(setup.Window(), nullptr), &info);
+    return info.hwndFocus;
+}
+
+static void PressKey(const char* key) {
+    RunUnix({"xdotool", "key", key});
+}
+
+TEST(Keyboard, TabWalksTheControlsInCreationOrder) {
+    PointerAway();
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    // Clicking the window's background gives it the keyboard, as a person would; the pointer stays
+    // there (without a window manager the keys go to the window under the pointer).
+    POINT background = setup.ClientToScreenPoint(5, 200);
+    MovePointer(background.x, background.y);
+    RunUnix({"xdotool", "click", "1"});
+    const int order[] = {IDC_SOURCE_ISO,    IDC_SOURCE_PATH,   IDC_SOURCE_BROWSE, IDC_FOLDER_PATH,
+                         IDC_FOLDER_BROWSE, IDC_SHORTCUT,      IDC_FREE_SPACE,    IDC_DELETE_ISO,
+                         IDC_INSTALL,       IDC_DETAILS_TOGGLE};
+    for (int id : order) {
+        PressKey("Tab");
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(id); }, 30))
+            << "expected focus on " << id;
+        if (id != IDC_SOURCE_BROWSE) continue;
+        // A push button with the keyboard focus but no pointer: fill #26221F, accent frame.
+        Screenshot shot;
+        EXPECT_TRUE(ShowsColour(setup, 524, 130, ColorAccent, "keyboard-focus", shot));
+        EXPECT_EQ(HexColour(setup.Pixel(shot, 530, 125)), HexColour(PushButtonLook({.focused = true}).fill));
+    }
+    // Space presses the focused "Show details" button.
+    PressKey("space");
+    EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }, 30));
+    EXPECT_EQ(setup.ClientSize().cy, 660);
+}

@@ -1,0 +1,334 @@
+#include "install/layout.h"
+#include "services/text.h"
+#include "tests/support/release_world.h"
+#include "tests/support/world.h"
+#include "tests/ui/ui_driver.h"
+#include "ui/controls.h"
+#include "ui/look.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+// A window whose jobs find every tool and the project in the test world. The release lookup
+// goes to a closed port on this machine, so the job takes the setup's own release tag; its
+// attempts pause only briefly.
+static EnvironmentChanges InstallEnvironment(const TempFolder& temp, const std::wstring& buildSwitches = {}) {
+    auto environment = WorldEnvironment(buildSwitches);
+    environment[L"GRAVELORN_SETUP_GITHUB_API"] = L"http://127.0.0.1:9";
+    environment[L"GRAVELORN_SETUP_NETWORK_LIMITS"] = QuickRetries;
+    environment[L"GRAVELORN_TEST_LAUNCHER_FILE"] = (temp / L"launcher.txt").wstring();
+    environment[L"GRAVELORN_TEST_PID_FILE"] = FromUtf8(UnixPath(temp / L"pids.txt"));
+    return environment;
+}
+
+static std::vector<std::wstring> PaneLines(const SetupWindow& setup) {
+    std::wstring text = setup.LongText(IDC_DETAILS_LOG);
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+static bool HasLine(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Linux processes the build started, from the build script's pid file.
+static std::vector<std::string> BuildPids(const TempFolder& temp) {
+    std::vector<std::string> pids;
+    for (const auto& [name, pid] : BuildProcesses(temp / L"pids.txt"))
+        pids.push_back(pid);
+    return pids;
+}
+
+static bool AllEnded(const std::vector<std::string>& pids) {
+    for (const std::string& pid : pids)
+        if (LinuxProcessAlive(pid)) return false;
+    return true;
+}
+
+static fs::path DesktopShortcut() {
+    wchar_t desktop[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+    return fs::path(desktop) / L"Gravelorn Ashvane.lnk";
+}
+
+static void FillIn(const SetupWindow& setup, const fs::path& source, const fs::path& folder) {
+    setup.SetText(IDC_SOURCE_PATH, source.wstring());
+    setup.SetText(IDC_FOLDER_PATH, folder.wstring());
+}
+
+TEST(WindowInstall, WholeInstallThenPlay) {
+    TempFolder temp(L"window-install");
+    fs::path folder = temp / L"Games" / L"Gravelorn-Ashvane";
+    std::error_code ignored;
+    fs::remove(DesktopShortcut(), ignored);
+    SetupWindow setup({}, InstallEnvironment(temp));
+    ASSERT_TRUE(setup.Started());
+    setup.Click(IDC_SOURCE_FOLDER);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+    FillIn(setup, WorldDir() / L"disc", folder);
+    setup.Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_INSTALL) != L"Install"; }));
+    std::wstring caption = setup.Text(IDC_INSTALL);
+    if (caption == L"Cancel") {
+        for (int id :
+             {IDC_SOURCE_PATH, IDC_FOLDER_PATH, IDC_SHORTCUT, IDC_SOURCE_ISO, IDC_FREE_SPACE, IDC_DELETE_ISO})
+            EXPECT_FALSE(setup.Enabled(id)) << id;
+        EXPECT_TRUE(setup.Enabled(IDC_INSTALL));
+    }
+    MessageBoxWindow box = setup.WaitForBox(600);
+    ASSERT_NE(box.box, nullptr) << "no outcome box";
+    const std::wstring done =
+        L"Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop).";
+    EXPECT_EQ(box.text, done);
+    EXPECT_TRUE(box.Has(IDOK));
+    EXPECT_EQ(setup.Text(IDC_STATUS), done);
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_TRUE(setup.Visible(IDC_PLAY));
+    EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(setup.ClientSize().cy, 422) << "a success leaves the details pane closed";
+    std::vector<std::wstring> lines = PaneLines(setup);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), done);
+    EXPECT_EQ(lines.front(), L"Gravelorn Ashvane Setup, installing to " + folder.wstring());
+    for (const wchar_t* stage : {L"== Checking the tools", L"== Downloading the source code",
+                                 L"== Building (the first build takes 10-30 minutes)"})
+        EXPECT_TRUE(HasLine(lines, stage)) << ToUtf8(stage);
+    EXPECT_TRUE(HasLine(lines, L"Build finished."));
+    EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_TRUE(fs::exists(folder / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex"));
+    box.Press(IDOK);
+    for (int id : {IDC_SOURCE_PATH, IDC_FOLDER_PATH, IDC_SHORTCUT, IDC_SOURCE_ISO, IDC_SOURCE_FOLDER})
+        EXPECT_TRUE(setup.Enabled(id)) << id;
+
+    // Without a launcher to start, "Play" leaves the window open: a close it had posted would come
+    // before the second toggle of the details pane.
+    fs::path launcher = folder / L"gravelorn-ashvane" / L"build" / L"runtime" / L"GravelornLauncher.exe";
+    fs::rename(launcher, launcher.wstring() + L".away");
+    setup.Click(IDC_PLAY);
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }));
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(
+        WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Show details" || !setup.Running(); }));
+    EXPECT_TRUE(setup.Running());
+    EXPECT_TRUE(ReadBytes(temp / L"launcher.txt").empty());
+    fs::rename(launcher.wstring() + L".away", launcher);
+
+    setup.Click(IDC_PLAY);
+    DWORD code = 99;
+    ASSERT_TRUE(setup.WaitForExit(code)) << "Play closes the setup";
+    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadBytes(temp / L"launcher.txt").empty(); }));
+    std::string record = ReadBytes(temp / L"launcher.txt");
+    EXPECT_NE(record.find("cmdline \"" + ToUtf8(launcher.wstring()) + "\"\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("cwd " + ToUtf8(launcher.parent_path().wstring()) + "\n"), std::string::npos)
+        << record;
+}
+
+TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
+    TempFolder temp(L"window-fail");
+    SetupWindow setup({}, InstallEnvironment(temp, L"fail"));
+    ASSERT_TRUE(setup.Started());
+    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    setup.Click(IDC_SHORTCUT);
+    ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox(600);
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text.rfind(L"The build failed.", 0), 0u) << ToUtf8(box.text);
+    EXPECT_EQ(setup.Text(IDC_STATUS), box.text);
+    EXPECT_EQ(setup.ClientSize().cx, 640);
+    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
+    EXPECT_EQ(setup.Text(IDC_DETAILS_TOGGLE), L"Hide details");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_FALSE(setup.Visible(IDC_PLAY));
+    EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
+    std::vector<std::wstring> lines = PaneLines(setup);
+    EXPECT_TRUE(HasLine(lines, L"FAILED: build/obj/app/Main.OBJ"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), box.text);
+    box.Press(IDOK);
+}
+
+// Starts a slow build and waits until the build script is running.
+static void StartSlowBuild(const SetupWindow& setup, const TempFolder& temp) {
+    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    setup.Click(IDC_INSTALL);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600))
+        << ToUtf8(setup.Text(IDC_STATUS));
+    ASSERT_EQ(BuildPids(temp).size(), 2u);
+}
+
+TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
+    TempFolder temp(L"window-cancel");
+    SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
+    ASSERT_TRUE(setup.Started());
+    StartSlowBuild(setup, temp);
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
+    std::vector<std::string> pids = BuildPids(temp);
+    EXPECT_FALSE(AllEnded(pids));
+    // While busy the inputs are disabled: the checked shortcut box keeps its mark, in grey.
+    PointerAway();
+    Screenshot busy;
+    EXPECT_TRUE(ShowsColour(setup, 29, 287, ColorBorder, "install-busy", busy));
+    EXPECT_EQ(HexColour(setup.Pixel(busy, 30, 288)), HexColour(ColorBoxFill));
+    EXPECT_EQ(HexColour(setup.Pixel(busy, 33, 294)), HexColour(ColorDisabledText)) << "the check mark";
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox();
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, L"Cancelled.");
+    EXPECT_TRUE(WaitUntil([&] { return AllEnded(pids); }, 30)) << "the build's processes outlived the cancel";
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Cancelled.");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    std::vector<std::wstring> lines = PaneLines(setup);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), L"Cancelled.");
+    box.Press(IDOK);
+}
+
+TEST(WindowInstall, CancelShowsCancellingUntilTheJobEnds) {
+    TempFolder temp(L"window-cancelling");
+    SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
+    ASSERT_TRUE(setup.Started());
+    StartSlowBuild(setup, temp);
+    // Right after the click the window reads "Cancelling...", unless the job's outcome, posted
+    // once its children were gone, has already arrived.
+    SendMessageW(setup.Control(IDC_INSTALL), BM_CLICK, 0, 0);
+    std::wstring status = setup.Text(IDC_STATUS);
+    EXPECT_TRUE(status == L"Cancelling..." || status == L"Cancelled.") << ToUtf8(status);
+    MessageBoxWindow box = setup.WaitForBox();
+    EXPECT_EQ(box.text, L"Cancelled.");
+    box.Press(IDOK);
+}
+
+TEST(WindowInstall, ClosingDuringAJobAsksFirst) {
+    TempFolder temp(L"window-close");
+    SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
+    ASSERT_TRUE(setup.Started());
+    StartSlowBuild(setup, temp);
+    std::vector<std::string> pids = BuildPids(temp);
+    setup.Close();
+    MessageBoxWindow question = setup.WaitForBox();
+    ASSERT_NE(question.box, nullptr);
+    EXPECT_EQ(question.text, L"Setup is still running. Stop it?");
+    EXPECT_TRUE(question.Has(IDYES));
+    question.Press(IDNO);
+    EXPECT_TRUE(setup.Running());
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Compiling (slow)");
+    EXPECT_FALSE(AllEnded(pids)) << "No keeps the job running";
+
+    setup.Close();
+    MessageBoxWindow again = setup.WaitForBox();
+    ASSERT_EQ(again.text, L"Setup is still running. Stop it?");
+    again.Press(IDYES);
+    DWORD code = 99;
+    ASSERT_TRUE(setup.WaitForExit(code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return AllEnded(pids); }, 30));
+    std::vector<std::string> log = SplitLines(ReadBytes(temp / L"install" / L"setup.log"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Cancelled.\r");
+}
+
+TEST(WindowInstall, AutoUpdateRebuildsAndStartsTheLauncher) {
+    TempFolder temp(L"window-update");
+    fs::path folder = temp / L"install";
+    RunResult first =
+        RunSetup({L"--prepare", L"--out", folder.wstring(), L"--game", (WorldDir() / L"disc").wstring()},
+                 WorldEnvironment());
+    ASSERT_EQ(first.exitCode, 0u) << first.output;
+    SetupWindow setup({L"--update", folder.wstring()}, InstallEnvironment(temp));
+    ASSERT_TRUE(setup.Started());
+    DWORD code = 99;
+    ASSERT_TRUE(setup.WaitForExit(code, 600)) << "the window closes itself after the update";
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(ReadBytes(temp / L"launcher.txt").find("program GravelornLauncher"), std::string::npos);
+    std::vector<std::string> log = SplitLines(ReadBytes(folder / L"setup.log"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop).\r");
+    EXPECT_TRUE(Contains(log, "== Updating the source code\r"));
+}
+
+TEST(WindowInstall, AFloodOfBuildOutputDoesNotJamTheWindow) {
+    TempFolder temp(L"window-flood");
+    SetupWindow setup({}, InstallEnvironment(temp, L"flood=200000"));
+    ASSERT_TRUE(setup.Started());
+    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    setup.Click(IDC_SHORTCUT);
+    ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox(1200);
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, L"Done. Start the game with the launcher.");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    int length = int(setup.LongText(IDC_DETAILS_LOG).size());
+    EXPECT_LE(length, 400000 + 200) << "the pane sheds its oldest text";
+    EXPECT_GT(length, 300000 - 200);
+    std::vector<std::wstring> lines = PaneLines(setup);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), box.text);
+    std::vector<std::string> log = SplitLines(ReadBytes(temp / L"install" / L"setup.log"));
+    size_t floods = 0;
+    for (const std::string& line : log)
+        if (line.rfind("flood line ", 0) == 0 && line == "flood line " + std::to_string(floods) + "\r")
+            ++floods;
+    EXPECT_EQ(floods, 200000u) << "setup.log holds every line, in order";
+    box.Press(IDOK);
+}
+
+// The "When it's done" boxes of a window-mode install.
+static void Check(const SetupWindow& setup, int id, bool checked) {
+    if (setup.Checked(id) != checked) setup.Click(id);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Checked(id) == checked; })) << id;
+}
+
+TEST(WhenItsDone, TheTickedBoxesFreeSpaceAndDeleteTheImage) {
+    const fs::path world = WorldDir();
+    ASSERT_FALSE(world.empty()) << "run these tests through ctest";
+    TempFolder temp(L"when-done");
+    const fs::path image = temp / L"Gravelorn.iso";
+    fs::copy_file(world / L"disc.iso", image);
+    const fs::path install = temp / L"install";
+    const fs::path checkout = install / CheckoutFolderName;
+
+    // The project's latest release comes from the release world.
+    SetupWindow setup({}, WithReleaseWorld(WorldEnvironment()));
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_SOURCE_PATH, image.wstring());
+    setup.SetText(IDC_FOLDER_PATH, install.wstring());
+    Check(setup, IDC_SHORTCUT, false);
+    Check(setup, IDC_FREE_SPACE, true);
+    Check(setup, IDC_DELETE_ISO, true);
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow question = setup.WaitForBox();
+    ASSERT_TRUE(question.Has(IDYES)) << question.text;
+    question.Press(IDYES);
+
+    MessageBoxWindow outcome = setup.WaitForBox();
+    EXPECT_EQ(outcome.text,
+              L"Done. Start the game with the launcher.\n\nFreed 0 MB (the next update downloads the tools "
+              L"again and rebuilds from scratch).\n\nThe disc image was deleted (the game's files are in "
+              L"gravelorn-ashvane\\game\\extracted).");
+    outcome.Press(IDOK);
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_FALSE(fs::exists(checkout / L"build/obj/app/Main.OBJ"));
+    EXPECT_FALSE(fs::exists(checkout / L"generated/ppc"));
+    EXPECT_TRUE(fs::exists(LauncherPathIn(checkout)));
+    EXPECT_TRUE(fs::exists(ExtractedGameMarker(checkout)));
+
+    // Unticked, nothing goes: an update of the same install keeps the build's leftovers.
+    Check(setup, IDC_FREE_SPACE, false);
+    Check(setup, IDC_DELETE_ISO, false);
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow update = setup.WaitForBox();
+    EXPECT_EQ(update.text, L"Done. Start the game with the launcher.");
+    update.Press(IDOK);
+    EXPECT_TRUE(fs::exists(checkout / L"build/obj/app/Main.OBJ"));
+    EXPECT_TRUE(fs::exists(checkout / L"generated/ppc"));
+}
