@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: dependencies, the cross-build with GCC, then every test under
 # Wine; beside those tests the same code is built with clang 19 + lld (warnings as errors there
-# too), whose unit tests run under Wine once the GCC suite is done.
+# too), whose unit tests and executable checks run under Wine once the GCC suite is done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,7 +26,7 @@ if [ "$clang" != 0 ]; then
     cat build-clang/build.log
     exit "$clang"
 fi
-echo "--- clang build: unit tests"
+echo "--- clang build: unit tests and the executable's checks"
 ctest --preset wine-clang || clang=$?
 [ "$suite" = 0 ] || exit "$suite"
 exit "$clang"
