@@ -10,8 +10,8 @@ cmake --build --preset wine
 
 cmake --preset wine-clang >/dev/null
 mkdir -p build-clang
-# A few cores only, so that the timing of the tests beside it stays what it is when alone.
-cmake --build --preset wine-clang -j 4 >build-clang/build.log 2>&1 &
+# A few cores at the lowest priority, so that the tests beside it keep their timing.
+nice -n 19 cmake --build --preset wine-clang -j 4 >build-clang/build.log 2>&1 &
 clang_build=$!
 trap 'kill $clang_build 2>/dev/null || true' EXIT
 
