@@ -1,5 +1,6 @@
 #include "install/build.h"
 
+#include "install/leftovers.h"
 #include "install/stages.h"
 #include "services/process.h"
 #include "services/report.h"
@@ -96,14 +97,25 @@ static void Report(const BuildLineReport& report) {
     }
 }
 
+void RemoveBuildMarker(const Job& job) {
+    // A marker left behind would call the next run's old build current, whatever this job does.
+    if (!DeleteMarker(job.checkoutFolder))
+        throw Failed(L"Couldn't remove the old build marker " + MarkerPath(job.checkoutFolder).wstring() +
+                     L". Close any program that has it open, or clear its read-only setting, and try again.");
+}
+
 void RunBuild(const Job& job) {
-    DeleteMarker(job.checkoutFolder);
+    RemoveBuildMarker(job);
+    const LeftoverRecording leftovers(job.checkoutFolder);
     Stage(L"Building (the first build takes 10-30 minutes)");
     const BuildLineParser parser;
     DWORD exitCode = RunProcess(job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
                                 job.checkoutFolder.wstring(),
                                 [&parser](const std::string& line) { Report(parser.Parse(line)); });
-    if (exitCode == 0) return;
+    if (exitCode == 0) {
+        leftovers.Finish();
+        return;
+    }
     // A full drive makes the build fail somewhere in its middle: say so rather than ask for a report.
     if (DriveNearlyFull(job.installFolder)) throw Failed(BuildDiskFullMessage(job.installFolder));
     throw Failed(L"The build failed. The log above (also in setup.log) says why; Help > Report a bug in the "

@@ -1,3 +1,4 @@
+#include "install/folder_lock.h"
 #include "install/stages.h"
 
 #include "install/path_limit.h"
@@ -39,9 +40,11 @@ static void CheckSource(const Job& job) {
         throw Failed(L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
 }
 
-static void RunStages(Job& job) {
+static void RunStages(Job& job, FolderLock& lock) {
     std::wstring tooLong = InstallFolderTooLongMessage(job.choices.installFolder);
     if (!tooLong.empty()) throw Failed(tooLong);
+    // Before anything in the folder is created or changed; the already-built answer needs none.
+    lock = LockInstallFolder(job.installFolder, job.choices.installFolder);
     CreateInstallFolder(job);
     OpenJobLog(job);
     Log(L"Gravelorn Ashvane Setup, installing to " + job.choices.installFolder);
@@ -69,9 +72,10 @@ static std::wstring RunJob(Choices choices, bool& success) {
     Job job;
     job.installFolder = choices.installFolder;
     job.choices = std::move(choices);
+    FolderLock lock;
     std::wstring message;
     try {
-        RunStages(job);
+        RunStages(job, lock);
         success = true;
         message = job.completionMessage;
     } catch (const Failed& failure) {
@@ -81,6 +85,8 @@ static std::wstring RunJob(Choices choices, bool& success) {
     }
     Log(message);
     CloseLog();
+    // Before the window hears of the end, so that its next job finds the folder free.
+    lock = FolderLock();
     return message;
 }
 

@@ -1,10 +1,9 @@
 #include "install/layout.h"
 
+#include "install/git.h"
 #include "services/files.h"
+#include "services/unique.h"
 #include "setup_version.h"
-
-#include <fstream>
-#include <iterator>
 
 const char SetupVersion[] = "1.0.3 (" GRAVELORN_SETUP_COMMIT ")";
 static_assert(sizeof SetupVersion == 16, "the version string is 15 bytes");
@@ -31,13 +30,20 @@ fs::path ExtractedGameMarker(const fs::path& checkoutFolder) {
 }
 
 void WriteMarker(const fs::path& checkoutFolder) {
-    std::ofstream marker(MarkerPath(checkoutFolder), std::ios::out | std::ios::trunc | std::ios::binary);
-    marker << SetupVersion << "\r\n";
+    const std::string content = std::string(SetupVersion) + "\r\n";
+    UniqueFile marker(CreateFileW(MarkerPath(checkoutFolder).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (marker) WriteFile(marker.get(), content.data(), DWORD(content.size()), &written, nullptr);
 }
 
-void DeleteMarker(const fs::path& checkoutFolder) {
-    std::error_code ignored;
-    fs::remove(MarkerPath(checkoutFolder), ignored);
+bool DeleteMarker(const fs::path& checkoutFolder) {
+    const fs::path marker = MarkerPath(checkoutFolder);
+    DeleteFileW(marker.c_str());
+    // Gone only when the file system says so: a file that is held open may linger, delete pending.
+    if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 std::string MarkerFirstLine(const std::string& content) {
@@ -46,11 +52,19 @@ std::string MarkerFirstLine(const std::string& content) {
     return line;
 }
 
+// More than the version and its line end; a longer first line can't be the version anyway.
+static constexpr DWORD MarkerReadLimit = 256;
+
 bool IsAlreadyBuilt(const fs::path& installFolder) {
     fs::path checkout = installFolder / CheckoutFolderName;
     if (!Exists(ExtractedGameMarker(checkout)) || !Exists(GameExePath(installFolder))) return false;
-    std::ifstream marker(MarkerPath(checkout), std::ios::binary);
+    UniqueFile marker(CreateFileW(MarkerPath(checkout).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!marker) return false;
-    std::string content{std::istreambuf_iterator<char>(marker), std::istreambuf_iterator<char>()};
-    return MarkerFirstLine(content) == SetupVersion;
+    char start[MarkerReadLimit];
+    DWORD got = 0;
+    if (!ReadFile(marker.get(), start, MarkerReadLimit, &got, nullptr)) return false;
+    if (MarkerFirstLine(std::string(start, got)) != SetupVersion) return false;
+    // An update that a kill cut off leaves the code half updated, whatever the marker says.
+    return !Exists(GitFolderOf(checkout) / UpdateNoteName);
 }

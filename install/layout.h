@@ -15,6 +15,8 @@ inline constexpr wchar_t LogFileName[] = L"setup.log";
 inline constexpr wchar_t LauncherFileName[] = L"GravelornLauncher.exe";
 inline constexpr wchar_t GameFileName[] = L"GravelornAshvane.exe";
 inline constexpr wchar_t MarkerFileName[] = L"built-by-setup.txt";
+// In the working copy's Git folder while the setup updates it (what it is about to do).
+inline constexpr wchar_t UpdateNoteName[] = L"gravelorn-setup-update.txt";
 
 fs::path GameExePath(const fs::path& installFolder);
 fs::path MarkerPath(const fs::path& checkoutFolder);
@@ -22,9 +24,13 @@ fs::path LauncherPathIn(const fs::path& checkoutFolder);
 // game\extracted\default.xex under the checkout: the build has extracted the disc.
 fs::path ExtractedGameMarker(const fs::path& checkoutFolder);
 
+// Written with SetupVersion and CR LF; a failure to write leaves no marker or a broken one, which
+// never counts as up to date.
 void WriteMarker(const fs::path& checkoutFolder);
-void DeleteMarker(const fs::path& checkoutFolder);
+// True when the marker is gone afterwards (or was never there).
+bool DeleteMarker(const fs::path& checkoutFolder);
 // The marker's first line, read as text: up to the first line feed, a CR before it dropped.
 std::string MarkerFirstLine(const std::string& content);
-// Built and up to date at this setup's version (console mode's short cut).
+// Built and up to date at this setup's version (console mode's short cut); reads only the start of
+// the marker.
 bool IsAlreadyBuilt(const fs::path& installFolder);

@@ -1,13 +1,18 @@
 #include "install/source.h"
 
+#include "install/git.h"
 #include "install/release_tag.h"
 #include "install/stages.h"
+#include "install/update.h"
 #include "services/hosts.h"
 #include "services/process.h"
 #include "services/console.h"
+#include "services/download.h"
 #include "services/files.h"
+#include "services/proxy.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "services/unique.h"
 #include "services/write_failure.h"
 
 UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges) {
@@ -19,13 +24,12 @@ std::wstring ReleaseTagOr(const std::wstring& latest) {
     return latest.empty() ? L"v" + FromUtf8(SetupVersionNumber()) : latest;
 }
 
-namespace {
-
-// Git commands about the working copy run from the install folder.
-DWORD Git(const Job& job, const std::wstring& arguments) {
-    return RunProcess(job.gitExe, L"-C " + Quote(job.checkoutFolder.wstring()) + L" " + arguments,
-                      job.installFolder.wstring());
+std::wstring GitStallSeconds(const NetworkLimits& limits) {
+    // Git counts whole seconds; a limit below one is still one.
+    return std::to_wstring(limits.stallMs < 1000 ? 1 : (limits.stallMs + 999) / 1000);
 }
+
+namespace {
 
 bool IsNonEmptyFolder(const fs::path& folder) {
     std::error_code error;
@@ -48,46 +52,124 @@ bool IsUsableGitFolder(const fs::path& dotGit) {
            fs::is_directory(dotGit / L"refs", error);
 }
 
-void Clone(const Job& job) {
+// The clone is made beside the checkout folder and moved into place only once it is complete, so a
+// checkout folder with a .git is always a whole copy. The mark says the staging folder is ours.
+fs::path CloneStaging(const Job& job) {
+    return job.installFolder / (std::wstring(CheckoutFolderName) + L".cloning");
+}
+fs::path CloneMark(const Job& job) {
+    return job.installFolder / (std::wstring(CheckoutFolderName) + L".cloning.txt");
+}
+
+// A clone that a kill cut off is removed, however far it got, and made again.
+void ClearInterruptedClone(const Job& job) {
+    if (!Exists(CloneMark(job))) return;
+    fs::path staging = CloneStaging(job);
+    if (!RemoveWithoutFollowingLinks(staging))
+        throw Failed(staging.wstring() +
+                     L" is left from an earlier download of the source code and can't be removed. Close any "
+                     L"program that uses it and try again.");
+    DeleteFileW(CloneMark(job).c_str());
+}
+
+void WriteCloneMark(const Job& job) {
+    static const char text[] = "Made by Gravelorn Ashvane Setup: the source code it is downloading.\r\n";
+    UniqueFile file(CreateFileW(CloneMark(job).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file) WriteFile(file.get(), text, DWORD(sizeof text - 1), &written, nullptr);
+}
+
+void PlaceClone(const Job& job, const fs::path& staging) {
+    // An empty checkout folder the user made is fine to clone into: it makes way for the clone.
+    RemoveDirectoryW(job.checkoutFolder.c_str());
+    // A virus scanner looking at the new files holds them a moment: that doesn't last.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (MoveFileExW(staging.c_str(), job.checkoutFolder.c_str(), 0)) return;
+        DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+        Sleep(250);
+    }
+    throw Failed(L"Couldn't move the downloaded source code from " + staging.wstring() + L" to " +
+                 job.checkoutFolder.wstring() +
+                 L". Close any program that uses these folders and try again.");
+}
+
+const wchar_t ProxySignIn[] = L"The proxy server asks for a sign-in, which Setup can't give. Allow GitHub "
+                              L"without one, or run Setup on another network.";
+
+void Clone(const Job& job, const Git& git, const NetworkLimits& limits) {
     Stage(L"Downloading the source code");
     if (IsNonEmptyFolder(job.checkoutFolder)) throw Failed(NotACopyMessage(job));
-    DWORD exitCode =
-        RunProcess(job.gitExe, L"clone " + ProjectCloneUrl() + L" " + Quote(job.checkoutFolder.wstring()),
-                   job.installFolder.wstring());
-    if (exitCode == 0) return;
-    // Git says why in the log; a drive that has run full is the one cause the user must act on.
-    if (DriveNearlyFull(job.installFolder)) throw Failed(DiskFullMessage(job.checkoutFolder));
-    throw Failed(L"Couldn't download the source code from GitHub.");
+    const fs::path staging = CloneStaging(job);
+    if (Exists(staging))
+        throw Failed(staging.wstring() +
+                     L" holds files that Setup didn't put there, so it won't replace them. Move that folder "
+                     L"elsewhere, or choose another install folder.");
+    WriteCloneMark(job);
+    // A network that drops out for a moment gets more tries (three), each from a clean start.
+    for (int attempt = 0;; ++attempt) {
+        GitAnswer answer = git.Clone(ProjectCloneUrl(), staging);
+        if (answer.exitCode == 0) break;
+        RemoveWithoutFollowingLinks(staging);
+        if (AsksForProxySignIn(answer.recent)) {
+            DeleteFileW(CloneMark(job).c_str());
+            throw Failed(ProxySignIn);
+        }
+        if (attempt >= limits.retries || !IsNetworkFailure(answer.recent)) {
+            DeleteFileW(CloneMark(job).c_str());
+            // Git says why in the log; a drive that has run full is the one cause the user must act on.
+            if (DriveNearlyFull(job.installFolder)) throw Failed(DiskFullMessage(job.checkoutFolder));
+            throw Failed(L"Couldn't download the source code from GitHub.");
+        }
+        Log(L"(the download of the source code broke off - trying again)");
+        Sleep(limits.pauseMs << attempt);
+        CheckCancelled();
+    }
+    PlaceClone(job, staging);
+    DeleteFileW(CloneMark(job).c_str());
 }
 
-void PullBranch(const Job& job, const std::string& branch) {
+std::wstring CouldntRead(const Job& job, const GitAnswer& answer) {
+    return L"Git couldn't read the source folder " + job.checkoutFolder.wstring() + L" (" +
+           GitFailureReason(answer) + L"). setup.log has the details.";
+}
+
+void PullBranch(SourceUpdate& update, const std::string& branch) {
     Log(L"The source folder is on branch " + FromUtf8(branch) + L": updating that branch.");
-    if (Git(job, L"pull --ff-only") != 0) Log(L"(couldn't update the branch - building the code as it is)");
+    if (!update.Pull(branch)) Log(L"(couldn't update the branch - building the code as it is)");
 }
 
-void CheckOutRelease(const Job& job, const std::wstring& releaseTag) {
-    if (Git(job, L"checkout --force " + releaseTag) == 0) {
+void CheckOutRelease(SourceUpdate& update, const std::wstring& releaseTag) {
+    if (!update.KeepDetachedCommits()) {
+        Log(L"(couldn't update - building the code as it is)");
+        return;
+    }
+    if (update.SwitchTo(releaseTag, {})) {
         Log(L"Building release " + releaseTag + L".");
         return;
     }
-    bool updated = Git(job, L"checkout --force main") == 0 && Git(job, L"pull --ff-only") == 0;
+    bool updated = update.SwitchTo(L"main", "main") && update.Pull("main");
     if (!updated) Log(L"(couldn't update - building the code as it is)");
 }
 
-void Update(const Job& job, const std::wstring& releaseTag) {
-    // Without a network the fetch fails and the build goes on with what is there.
-    Git(job, L"fetch --tags --force origin");
-    std::string branch, localChanges;
-    bool onBranch =
-        GitOutput(job.gitExe, job.checkoutFolder, L"symbolic-ref -q --short HEAD", branch) && !branch.empty();
-    GitOutput(job.gitExe, job.checkoutFolder,
-              L"status --porcelain --untracked-files=no --ignore-submodules=all", localChanges);
-    switch (ChooseUpdate(onBranch, localChanges)) {
+void Update(const Job& job, const Git& git, const std::wstring& releaseTag) {
+    SourceUpdate update(job, git);
+    update.FinishInterrupted();
+    update.RefuseOtherGit();
+    update.Fetch();
+    // symbolic-ref -q says nothing and exits 1 on a detached head; anything else is a failure.
+    GitAnswer branch = git.Ask(L"symbolic-ref -q --short HEAD");
+    if (branch.exitCode != 0 && branch.exitCode != 1) throw Failed(CouldntRead(job, branch));
+    bool onBranch = branch.exitCode == 0 && !branch.firstLine.empty();
+    GitAnswer changes = git.Ask(L"status --porcelain --untracked-files=no --ignore-submodules=all");
+    if (changes.exitCode != 0) throw Failed(CouldntRead(job, changes));
+    switch (ChooseUpdate(onBranch, changes.firstLine)) {
     case UpdatePlan::KeepAsItIs:
         Log(L"The source folder has changes of its own: building it as it is (no update).");
         break;
-    case UpdatePlan::PullBranch: PullBranch(job, branch); break;
-    case UpdatePlan::CheckOutRelease: CheckOutRelease(job, releaseTag); break;
+    case UpdatePlan::PullBranch: PullBranch(update, branch.firstLine); break;
+    case UpdatePlan::CheckOutRelease: CheckOutRelease(update, releaseTag); break;
     }
 }
 
@@ -96,10 +178,16 @@ void Update(const Job& job, const std::wstring& releaseTag) {
 void PrepareSource(const Job& job) {
     ShowUnmeasuredProgress();
     std::wstring releaseTag = ReleaseTagOr(ConsoleMode ? std::wstring() : LatestReleaseTag());
+    // From the first change to the code on, the old build is no longer what the folder holds.
+    RemoveBuildMarker(job);
+    ClearInterruptedClone(job);
+    // Git's transfers keep the limits the setup's own downloads have.
+    const NetworkLimits limits = CurrentNetworkLimits();
+    const Git git(job, GitNetworkOptions(ProxyForUrl(ProjectCloneUrl()), GitStallSeconds(limits)));
     if (Exists(job.checkoutFolder / L".git")) {
         Stage(L"Updating the source code");
         if (!IsUsableGitFolder(job.checkoutFolder / L".git")) throw Failed(NotACopyMessage(job));
     } else
-        Clone(job);
-    Update(job, releaseTag);
+        Clone(job, git, limits);
+    Update(job, git, releaseTag);
 }

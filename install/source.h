@@ -7,3 +7,7 @@ UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges);
 
 // The release a detached working copy moves to: the latest one when known, else this setup's.
 std::wstring ReleaseTagOr(const std::wstring& latest);
+
+struct NetworkLimits;
+// Git's stall limit (http.lowSpeedTime) in whole seconds: the downloads' stall span.
+std::wstring GitStallSeconds(const NetworkLimits& limits);

@@ -9,3 +9,7 @@ void RunBuild(const Job& job);
 void FinishBuild(Job& job);
 void FreeUpSpace(Job& job);
 void DeleteDiscImage(Job& job);
+
+// Deletes the build marker and makes sure it is gone: from the source stage on, the folder's old
+// build is no longer what the marker says.
+void RemoveBuildMarker(const Job& job);

@@ -1,9 +1,11 @@
 #include "install/free_space.h"
+#include "install/leftovers.h"
 #include "install/stages.h"
 #include "install/tool_folder.h"
 #include "services/files.h"
 #include "services/log.h"
 #include "services/text.h"
+#include "services/unique.h"
 #include "tests/support/job.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
@@ -485,4 +487,33 @@ TEST_F(CleanUpInstall, TheUsersOwnThingsInToolsSurviveDownloadsAndCleanUp) {
     EXPECT_EQ(ReadBytes(tools / L"Notes/todo.txt"), "the user's own");
     EXPECT_TRUE(UnpackedBySetup(tools / L"Git")) << "the tools before Clang came again";
     EXPECT_TRUE(Exists(image_));
+}
+
+// What the user puts under build after a build (a mod's files: copied ones keep their old times)
+// looks like leftovers, but isn't on the build's record: it stays when the next update frees space.
+TEST_F(CleanUpInstall, FilesPutInTheBuildFolderAfterABuildStay) {
+    Choices first;
+    first.source = image_.wstring();
+    first.installFolder = install_.wstring();
+    ::Install(first);
+    ASSERT_TRUE(InstallSucceeded);
+    ASSERT_TRUE(Exists(Checkout(L"build") / LeftoverRecordName));
+    const fs::path mod = Checkout(L"build/runtime/mods/island.map");
+    const fs::path own = Checkout(L"build/obj/app/mine.obj");
+    WriteBytes(mod, "the user's map");
+    WriteBytes(own, "the user's object file");
+    for (const fs::path& file : {mod, own}) {
+        UniqueFile handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        FILETIME earlier{};
+        SYSTEMTIME time{2020, 5, 0, 4, 12, 0, 0, 0};
+        SystemTimeToFileTime(&time, &earlier);
+        EXPECT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &earlier));
+    }
+    Run(image_, false);
+    EXPECT_EQ(ReadBytes(mod), "the user's map");
+    EXPECT_EQ(ReadBytes(own), "the user's object file");
+    for (const wchar_t* gone :
+         {L"build/obj/app/render.obj", L"build/lib/libfmt.a", L"build/runtime/GravelornAshvane.map", L"generated/ppc"})
+        EXPECT_FALSE(Exists(Checkout(gone))) << ToUtf8(gone);
+    EXPECT_TRUE(Exists(Checkout(L"generated")));
 }

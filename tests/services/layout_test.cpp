@@ -37,12 +37,27 @@ TEST_F(AlreadyBuilt, MarkerVariants) {
         Build(marker);
         EXPECT_EQ(IsAlreadyBuilt(folder.path()), built) << marker;
     }
+    // A write cut off by a kill never reads as up to date (the version without a line end does).
+    for (size_t length = 0; length < version.size(); ++length) {
+        Build(version.substr(0, length));
+        EXPECT_FALSE(IsAlreadyBuilt(folder.path())) << length;
+    }
+    // Only the start of the marker is read: a first line longer than that is no version.
+    Build(version + std::string(300, 'x') + "\r\n");
+    EXPECT_FALSE(IsAlreadyBuilt(folder.path()));
+}
+
+TEST_F(AlreadyBuilt, AnUpdateThatWasCutOffIsNotBuilt) {
+    Build(std::string(SetupVersion) + "\r\n");
+    fs::create_directories(folder / L"gravelorn-ashvane" / L".git");
+    WriteBytes(folder / L"gravelorn-ashvane" / L".git" / UpdateNoteName, "kind pull\n");
+    EXPECT_FALSE(IsAlreadyBuilt(folder.path()));
 }
 
 TEST_F(AlreadyBuilt, MissingGameMeansNotBuilt) {
     Build(std::string(SetupVersion) + "\r\n", false);
     EXPECT_FALSE(IsAlreadyBuilt(folder.path()));
-    DeleteMarker(folder / L"gravelorn-ashvane");
-    DeleteMarker(folder / L"gravelorn-ashvane");
+    EXPECT_TRUE(DeleteMarker(folder / L"gravelorn-ashvane"));
+    EXPECT_TRUE(DeleteMarker(folder / L"gravelorn-ashvane"));
     EXPECT_FALSE(Exists(MarkerPath(folder / L"gravelorn-ashvane")));
 }

@@ -41,6 +41,10 @@ class SourceStage : public ::testing::Test {
     std::string Command(const std::wstring& arguments) {
         return "$ git -C " + ToUtf8(Checkout()) + " " + ToUtf8(arguments);
     }
+    // Fetch and pull carry Git's stall limit.
+    std::string NetworkCommand(const std::wstring& arguments) {
+        return Command(L"-c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 " + arguments);
+    }
     // A copy of the project's repository that a test may change, as the working copy's origin.
     fs::path OwnRemote() {
         fs::path remote = log_.folder() / L"remote.git";
@@ -61,12 +65,15 @@ TEST_F(SourceStage, AFreshInstallClonesAndUpdatesTheDefaultBranch) {
     std::vector<std::string> lines = LastRun();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "== Downloading the source code");
-    EXPECT_EQ(lines[1], "$ git clone " + url + " " + ToUtf8(Checkout()));
-    EXPECT_TRUE(Contains(lines, Command(L"fetch --tags --force origin")));
+    // The clone is made beside the checkout folder and moved into place once it is whole.
+    EXPECT_EQ(lines[1], "$ git -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 clone " + url + " " +
+                            ToUtf8(Quote(job_.checkoutFolder.wstring() + L".cloning")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
     EXPECT_TRUE(Contains(lines, "The source folder is on branch main: updating that branch."));
     EXPECT_EQ(lines.back(), "Already up to date.");
-    EXPECT_EQ(lines[lines.size() - 2], Command(L"pull --ff-only"));
+    EXPECT_EQ(lines[lines.size() - 2], NetworkCommand(L"pull --ff-only"));
     EXPECT_TRUE(fs::exists(job_.checkoutFolder / L"tools" / L"build.py"));
+    EXPECT_EQ(Entries(job_.installFolder), std::vector<std::wstring>{L"gravelorn-ashvane"});
     EXPECT_EQ(Branch(), "main");
 }
 
@@ -78,7 +85,7 @@ TEST_F(SourceStage, ChangesOfItsOwnAreNeverTouched) {
     Prepare();
     std::vector<std::string> lines = LastRun();
     EXPECT_EQ(lines.front(), "== Updating the source code");
-    EXPECT_TRUE(Contains(lines, Command(L"fetch --tags --force origin")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
     EXPECT_EQ(lines.back(), "The source folder has changes of its own: building it as it is (no update).");
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("pull"), std::string::npos) << line;
@@ -103,7 +110,7 @@ TEST_F(SourceStage, ADetachedCopyMovesToThisSetupsRelease) {
     Git(L"checkout -q --detach HEAD~2");
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout --force v1.0.3")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout v1.0.3")));
     EXPECT_EQ(lines.back(), "Building release v1.0.3.");
     EXPECT_EQ(Head(), Git(L"rev-parse v1.0.3^{commit}"));
 }
@@ -117,8 +124,8 @@ TEST_F(SourceStage, WithoutItsReleaseTagADetachedCopyMovesToMain) {
     Git(L"branch -q -f main HEAD~1");
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout --force main")));
-    EXPECT_TRUE(Contains(lines, Command(L"pull --ff-only")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout main")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"pull --ff-only")));
     EXPECT_FALSE(Contains(lines, "(couldn't update - building the code as it is)"));
     EXPECT_EQ(Branch(), "main");
     EXPECT_EQ(Head(), RunTool(L"git -C " + Quote(remote.wstring()) + L" rev-parse main"));
@@ -137,8 +144,8 @@ TEST_F(SourceStage, WhenNeitherTheReleaseNorMainCanBeHadTheCodeIsBuiltAsItIs) {
     const std::string head = Head();
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout --force main")));
-    EXPECT_FALSE(Contains(lines, Command(L"pull --ff-only")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout main")));
+    EXPECT_FALSE(Contains(lines, NetworkCommand(L"pull --ff-only")));
     EXPECT_EQ(lines.back(), "(couldn't update - building the code as it is)");
     EXPECT_EQ(Head(), head);
 }
@@ -150,7 +157,7 @@ TEST_F(SourceStage, OfflineTheBranchIsBuiltAsItIs) {
     const std::string head = Head();
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"fetch --tags --force origin")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
     EXPECT_TRUE(Contains(lines, "The source folder is on branch main: updating that branch."));
     EXPECT_EQ(lines.back(), "(couldn't update the branch - building the code as it is)");
     EXPECT_EQ(Head(), head);
@@ -215,6 +222,6 @@ TEST_F(SourceStage, WindowModeFallsBackToThisSetupsReleaseWhenTheLatestIsUnusabl
     Prepare();
     SetConsole(true, INVALID_HANDLE_VALUE);
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout --force v1.0.3")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout v1.0.3")));
     EXPECT_EQ(lines.back(), "Building release v1.0.3.");
 }

@@ -1,0 +1,158 @@
+#include "install/git.h"
+
+#include "services/process.h"
+#include "services/text.h"
+#include "services/unique.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::wstring GitFailureReason(const GitAnswer& answer) {
+    if (!answer.lastFatal.empty()) return FromUtf8(answer.lastFatal);
+    if (!answer.lastLine.empty()) return FromUtf8(answer.lastLine);
+    return L"exit code " + std::to_wstring(answer.exitCode);
+}
+
+static std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+static bool HasAny(const std::string& text, std::initializer_list<std::string_view> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text.find(word) != std::string::npos; });
+}
+
+bool AsksForProxySignIn(std::string_view line) {
+    std::string text = Lower(line);
+    return text.find("407") != std::string::npos &&
+           HasAny(text, {"proxy", "returned error: 407", "http code 407"});
+}
+
+bool IsNetworkFailure(std::string_view line) {
+    std::string text = Lower(line);
+    if (AsksForProxySignIn(text)) return false;
+    // A definite answer from the server: trying again gets the same one.
+    if (text.find("returned error: 4") != std::string::npos &&
+        !HasAny(text, {"returned error: 408", "returned error: 429"}))
+        return false;
+    // curl's failures all come as "unable to access '<url>': ..."; the rest are the pack transfer's.
+    return HasAny(text, {"unable to access", "could not resolve", "failed to connect", "connection reset",
+                         "timed out", "operation too slow", "early eof", "hung up unexpectedly",
+                         "unexpected disconnect", "rpc failed", "transfer closed", "returned error: 5"});
+}
+
+std::wstring GitNetworkOptions(const std::wstring& proxy, const std::wstring& lowSpeedTime) {
+    std::wstring options;
+    if (!proxy.empty()) options += L"-c http.proxy=" + proxy + L" ";
+    return options + L"-c http.lowSpeedLimit=1000 -c http.lowSpeedTime=" + lowSpeedTime;
+}
+
+std::vector<std::string> SplitNul(std::string_view text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\0', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+fs::path GitFolderOf(const fs::path& checkout) {
+    fs::path dotGit = checkout / L".git";
+    std::error_code error;
+    if (fs::is_directory(dotGit, error)) return dotGit;
+    // A .git file holds one line "gitdir: <path>", relative to the working copy or absolute.
+    UniqueFile file(CreateFileW(dotGit.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    if (!file) return dotGit;
+    char text[4096];
+    DWORD got = 0;
+    if (!ReadFile(file.get(), text, sizeof text, &got, nullptr)) return dotGit;
+    std::string line(text, got);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    constexpr std::string_view prefix = "gitdir: ";
+    if (!line.starts_with(prefix)) return dotGit;
+    fs::path target = FromUtf8(line.substr(prefix.size()));
+    if (target.is_relative()) target = checkout / target;
+    return fs::is_directory(target, error) ? target.lexically_normal() : dotGit;
+}
+
+Git::Git(const Job& job, std::wstring networkOptions)
+    : program_(job.gitExe), install_(job.installFolder), checkout_(job.checkoutFolder),
+      gitFolder_(GitFolderOf(job.checkoutFolder)), network_(std::move(networkOptions)) {}
+
+static constexpr size_t RecentLines = 8;
+
+GitAnswer Git::Collect(const std::wstring& arguments, const fs::path& workingFolder) const {
+    GitAnswer answer;
+    std::vector<std::string> recent;
+    answer.exitCode = RunProcess(program_, arguments, workingFolder.wstring(), [&](const std::string& line) {
+        if (answer.firstLine.empty()) answer.firstLine = line;
+        answer.lastLine = line;
+        if (line.starts_with("fatal:")) answer.lastFatal = line;
+        if (recent.size() == RecentLines) recent.erase(recent.begin());
+        recent.push_back(line.substr(0, 1024));
+    });
+    for (const std::string& line : recent)
+        answer.recent += line + "\n";
+    return answer;
+}
+
+DWORD Git::Run(const std::wstring& arguments) const {
+    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring());
+}
+
+GitAnswer Git::RunOverNetwork(const std::wstring& arguments) const {
+    return Collect(L"-C " + Quote(checkout_.wstring()) + L" " + network_ + L" " + arguments, install_);
+}
+
+GitAnswer Git::Clone(const std::wstring& url, const fs::path& folder) const {
+    return Collect(network_ + L" clone " + url + L" " + Quote(folder.wstring()), install_);
+}
+
+GitAnswer Git::Ask(const std::wstring& arguments) const {
+    return Collect(L"-C " + Quote(checkout_.wstring()) + L" " + arguments, checkout_);
+}
+
+static bool IsCommitId(const std::string& text) {
+    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
+}
+
+std::optional<std::string> Git::Commit(const std::wstring& revision) const {
+    GitAnswer answer = Ask(L"rev-parse -q --verify " + revision + L"^{commit}");
+    if (answer.exitCode != 0 || !IsCommitId(answer.firstLine)) return std::nullopt;
+    return answer.firstLine;
+}
+
+// Lists of files can be long; what a diff may hold is bounded all the same.
+static constexpr DWORD MaxDiffBytes = 64u << 20;
+
+static std::optional<std::string> ReadWhole(const fs::path& file) {
+    UniqueFile handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart > MaxDiffBytes) return std::nullopt;
+    std::string bytes(size_t(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(handle.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> Git::DiffToFile(const std::wstring& arguments) const {
+    fs::path output = gitFolder_ / L"gravelorn-setup-diff.tmp";
+    DeleteFileW(output.c_str());
+    DWORD exitCode = Run(L"diff " + arguments + L" --output " + Quote(output.wstring()));
+    std::optional<std::string> bytes = exitCode == 0 ? ReadWhole(output) : std::nullopt;
+    DeleteFileW(output.c_str());
+    return bytes;
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include "install/job.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What one Git run said, beyond the lines that went to the log.
+struct GitAnswer {
+    DWORD exitCode = 1;
+    std::string firstLine;
+    std::string lastLine;
+    // The last line that began with "fatal:", where Git says why it gave up.
+    std::string lastFatal;
+    // The last few lines, one per line: a transfer's trouble is told before its last words.
+    std::string recent;
+};
+
+// Why Git failed, for a message: its last "fatal:" line, else its last line, else its exit code.
+std::wstring GitFailureReason(const GitAnswer& answer);
+// A failure a later try may not meet: no connection, a broken or stalled transfer, a server error.
+bool IsNetworkFailure(std::string_view line);
+// The proxy wants a sign-in (407), which Setup can't give.
+bool AsksForProxySignIn(std::string_view line);
+// Git's options for commands that use the network: the proxy WinHTTP found (empty: none) and a
+// stall limit of Git's own, so that a connection that stops delivering is given up.
+std::wstring GitNetworkOptions(const std::wstring& proxy, const std::wstring& lowSpeedTime = L"60");
+// The parts of Git's -z output, without empty ones.
+std::vector<std::string> SplitNul(std::string_view text);
+
+// Git (the one the tools stage found, by its full path) on the job's working copy. Commands that
+// change it run from the install folder, queries from the working copy itself.
+class Git {
+  public:
+    Git(const Job& job, std::wstring networkOptions);
+
+    // Git with "-C <checkout> <arguments>": the exit code.
+    DWORD Run(const std::wstring& arguments) const;
+    // The same with the network options, for fetch and pull.
+    GitAnswer RunOverNetwork(const std::wstring& arguments) const;
+    // Git with "<network options> clone <url> <folder>".
+    GitAnswer Clone(const std::wstring& url, const fs::path& folder) const;
+    // A question: every line is logged, the answer keeps the first, the last and the last fatal one.
+    GitAnswer Ask(const std::wstring& arguments) const;
+    // The commit a revision names, as its full id; nothing when Git doesn't know it.
+    std::optional<std::string> Commit(const std::wstring& revision) const;
+    // A diff whose answer may be long (a list of files): written by Git into a file of its own
+    // instead of the log, read back with a bound. Nothing when Git failed.
+    std::optional<std::string> DiffToFile(const std::wstring& arguments) const;
+
+    const fs::path& checkout() const { return checkout_; }
+    const fs::path& gitFolder() const { return gitFolder_; }
+    const std::wstring& networkOptions() const { return network_; }
+
+  private:
+    GitAnswer Collect(const std::wstring& arguments, const fs::path& workingFolder) const;
+
+    fs::path program_;
+    fs::path install_;
+    fs::path checkout_;
+    fs::path gitFolder_;
+    std::wstring network_;
+};
+
+// Where Git keeps a working copy's repository: its .git folder, or where a .git file points.
+fs::path GitFolderOf(const fs::path& checkout);

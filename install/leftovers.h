@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A file of the build's leftover kinds, as the build left it.
+struct LeftoverFile {
+    std::wstring path; // relative to the checkout folder
+    std::uint64_t size = 0;
+    std::uint64_t writeTime = 0; // FILETIME ticks
+    bool operator==(const LeftoverFile&) const = default;
+};
+
+// The record a successful build leaves of what it left: build\leftovers-by-gravelorn-setup.txt.
+// Free up space deletes only what is on it and unchanged, never files the user put there.
+inline constexpr wchar_t LeftoverRecordName[] = L"leftovers-by-gravelorn-setup.txt";
+fs::path LeftoverRecordPath(const fs::path& checkoutFolder);
+
+std::string FormatLeftoverRecord(const std::vector<LeftoverFile>& files);
+// Nothing when the text isn't a whole record (cut off, or not one at all).
+std::optional<std::vector<LeftoverFile>> ParseLeftoverRecord(std::string_view text);
+
+// What a build that began at `buildStart` left, from the leftover files found after it: those it
+// wrote itself, and those an earlier build's record holds unchanged (a build doesn't write again
+// what is up to date). Without an earlier record (an install older than records) all of them.
+std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found,
+                                          const std::optional<std::vector<LeftoverFile>>& earlier,
+                                          std::uint64_t buildStart);
+
+// The record as it is on disk: none (no file), or its files (none at all when it can't be read:
+// a record that is there but broken gives nothing to delete rather than everything).
+enum class RecordState { Missing, Present };
+RecordState ReadLeftoverRecord(const fs::path& checkoutFolder, std::vector<LeftoverFile>& files);
+void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<LeftoverFile>& files);
+
+// The build stage's side: taken before the build (the earlier record and the start time, the
+// record removed so that a failed build leaves none), finished after a successful one.
+class LeftoverRecording {
+  public:
+    explicit LeftoverRecording(const fs::path& checkoutFolder);
+    void Finish() const;
+
+  private:
+    fs::path checkout_;
+    std::optional<std::vector<LeftoverFile>> earlier_;
+    std::uint64_t start_ = 0;
+};
