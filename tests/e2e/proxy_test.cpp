@@ -26,8 +26,7 @@ class GitThroughProxy : public ::testing::Test {
         return kind + "-" + ToUtf8(folder_.path().filename().wstring());
     }
     RunResult Install(const std::string& scenario, const std::wstring& proxy,
-                      EnvironmentChanges settings = {},
-                      const std::wstring& name = L"install") const {
+                      EnvironmentChanges settings = {}, const std::wstring& name = L"install") const {
         EnvironmentChanges environment = WorldEnvironment();
         environment[L"GRAVELORN_SETUP_GITHUB"] = L"http://github.invalid/s/" + FromUtf8(scenario);
         environment[L"HTTP_PROXY"] = proxy;
@@ -97,8 +96,9 @@ TEST_F(GitThroughProxy, ACloneThatBreaksOrStallsIsMadeAgainFromTheStart) {
         SCOPED_TRACE(test.kind);
         const std::string scenario = Scenario(test.kind);
         const std::wstring name = FromUtf8(test.kind);
-        RunResult run = Install(scenario, Proxy(),
-                                {{L"GRAVELORN_SETUP_NETWORK_LIMITS", L"pause=0.05,stall=" + FromUtf8(test.stallSeconds)}}, name);
+        RunResult run = Install(
+            scenario, Proxy(),
+            {{L"GRAVELORN_SETUP_NETWORK_LIMITS", L"pause=0.05,stall=" + FromUtf8(test.stallSeconds)}}, name);
         EXPECT_EQ(run.exitCode, 0u) << run.output;
         EXPECT_EQ(CountLines(run.output, CloneLine(scenario, test.stallSeconds, name)), test.tries)
             << run.output;

@@ -503,7 +503,8 @@ TEST_F(CleanUpInstall, FilesPutInTheBuildFolderAfterABuildStay) {
     WriteBytes(mod, "the user's map");
     WriteBytes(own, "the user's object file");
     for (const fs::path& file : {mod, own}) {
-        UniqueFile handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile handle(
+            CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         FILETIME earlier{};
         SYSTEMTIME time{2020, 5, 0, 4, 12, 0, 0, 0};
         SystemTimeToFileTime(&time, &earlier);
@@ -512,8 +513,8 @@ TEST_F(CleanUpInstall, FilesPutInTheBuildFolderAfterABuildStay) {
     Run(image_, false);
     EXPECT_EQ(ReadBytes(mod), "the user's map");
     EXPECT_EQ(ReadBytes(own), "the user's object file");
-    for (const wchar_t* gone :
-         {L"build/obj/app/render.obj", L"build/lib/libfmt.a", L"build/runtime/GravelornAshvane.map", L"generated/ppc"})
+    for (const wchar_t* gone : {L"build/obj/app/render.obj", L"build/lib/libfmt.a",
+                                L"build/runtime/GravelornAshvane.map", L"generated/ppc"})
         EXPECT_FALSE(Exists(Checkout(gone))) << ToUtf8(gone);
     EXPECT_TRUE(Exists(Checkout(L"generated")));
 }

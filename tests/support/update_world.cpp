@@ -12,7 +12,8 @@ UpdateWorld::UpdateWorld() : oldPath_(EnvironmentVariable(L"PATH")) {
     // The fixture's own Git runs are found on this process's PATH.
     SetEnvironmentVariableW(L"PATH", PathWithTools().c_str());
     remote_ = folder_ / L"hub" / L"narvelle" / L"gravelorn-ashvane.git";
-    RunTool(L"git clone -q --bare " + WorldUrl() + L"/narvelle/gravelorn-ashvane.git " + Quote(remote_.wstring()));
+    RunTool(L"git clone -q --bare " + WorldUrl() + L"/narvelle/gravelorn-ashvane.git " +
+            Quote(remote_.wstring()));
 }
 
 UpdateWorld::~UpdateWorld() {
@@ -30,7 +31,8 @@ EnvironmentChanges UpdateWorld::Held(const std::string& role, int seconds) const
     WriteBytes(folder_ / L"attributes", "* filter=slow\n");
     WriteBytes(folder_ / L"gitconfig", "[uploadpack]\n\tpackObjectsHook = sh " + script + " pack\n" +
                                            "[filter \"slow\"]\n\tsmudge = sh " + script + " smudge\n" +
-                                           "[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") + "\n");
+                                           "[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") +
+                                           "\n");
     EnvironmentChanges environment = Environment();
     environment[L"GIT_CONFIG_GLOBAL"] = FromUtf8(UnixPath(folder_ / L"gitconfig"));
     environment[L"GRAVELORN_TEST_GIT_SLOW"] = FromUtf8(role);
@@ -65,7 +67,8 @@ std::string UpdateWorld::Git(const std::wstring& arguments, const std::wstring& 
 
 std::string UpdateWorld::Publish(const std::map<std::wstring, std::string>& files) const {
     fs::path work = folder_ / L"publish";
-    if (!fs::exists(work)) RunTool(L"git clone -q " + Quote(remote_.wstring()) + L" " + Quote(work.wstring()));
+    if (!fs::exists(work))
+        RunTool(L"git clone -q " + Quote(remote_.wstring()) + L" " + Quote(work.wstring()));
     for (const auto& [file, text] : files)
         WriteBytes(work / file, text);
     const std::wstring git = L"git -C " + Quote(work.wstring()) + L" ";
@@ -103,7 +106,8 @@ std::string UpdateWorld::Trimmed(std::string text) {
 
 void KillNine(const fs::path& installFolder) {
     fs::path script = SourceDir() / L"tests" / L"world" / L"kill-setup.py";
-    RunResult killed = RunProgram(L"python \"" + script.wstring() + L"\" \"" + installFolder.wstring() + L"\"",
-                                  {{L"PATH", PathWithTools()}});
+    RunResult killed =
+        RunProgram(L"python \"" + script.wstring() + L"\" \"" + installFolder.wstring() + L"\"",
+                   {{L"PATH", PathWithTools()}});
     EXPECT_EQ(killed.exitCode, 0u) << "no setup to kill: " << killed.output;
 }

@@ -16,7 +16,9 @@ class UpdateWorld : public ::testing::Test {
     ~UpdateWorld() override;
 
     fs::path Install(const std::wstring& name = L"install") const { return folder_ / name; }
-    fs::path Checkout(const std::wstring& name = L"install") const { return Install(name) / L"gravelorn-ashvane"; }
+    fs::path Checkout(const std::wstring& name = L"install") const {
+        return Install(name) / L"gravelorn-ashvane";
+    }
 
     // The world's environment with this test's repository as GitHub.
     EnvironmentChanges Environment(const std::wstring& buildSwitches = {}) const;

@@ -21,7 +21,6 @@ Every request is appended to STATE_DIR/requests.log as "<scenario> <method> <url
 """
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -31,9 +30,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import release_server  # noqa: E402  (its stop() and read_pid() serve this server too)
+import release_server  # noqa: E402  (its server lifetime, stop() and read_pid() serve this one too)
 
-LIFETIME = 3 * 3600  # the server never outlives a test run by much
 STALL_LIMIT = 120    # seconds a stalled answer waits at most
 
 
@@ -133,17 +131,8 @@ def serve(state, world):
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    # The same "ports" file as the release world's, so that its stop() ends this server too.
-    with open(os.path.join(state, "ports.tmp"), "w") as f:
-        f.write("proxy %d\npid %d\n" % (server.server_address[1], os.getpid()))
-    os.replace(os.path.join(state, "ports.tmp"), os.path.join(state, "ports"))
-    done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: done.set())
-    done.wait(LIFETIME)
-    try:
-        os.remove(os.path.join(state, "ports"))
-    except OSError:
-        pass
+    # The release world's "ports" file and lifetime, so that its stop() ends this server too.
+    release_server.run_until_stopped(state, "proxy %d\n" % server.server_address[1])
 
 
 def main(argv):

@@ -607,8 +607,13 @@ def serve(state, world_bin):
     world.download_port = objects.server_address[1]
     for server in (api, objects):
         threading.Thread(target=server.serve_forever, daemon=True).start()
+    run_until_stopped(state, "api %d\ndownload %d\n" % (world.api_port, world.download_port))
+
+
+def run_until_stopped(state, ports):
+    """Publishes the ports (and this process's id) in STATE/ports, then serves until SIGTERM."""
     with open(os.path.join(state, "ports.tmp"), "w") as f:
-        f.write("api %d\ndownload %d\npid %d\n" % (world.api_port, world.download_port, os.getpid()))
+        f.write(ports + "pid %d\n" % os.getpid())
     os.replace(os.path.join(state, "ports.tmp"), os.path.join(state, "ports"))
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
