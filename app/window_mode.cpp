@@ -35,7 +35,7 @@ static void RunMessageLoop() {
     MSG message;
     for (BOOL got; (got = GetMessageW(&message, nullptr, 0, 0)) != 0;) {
         if (got == -1) continue;
-        if (IsDialogMessageW(MainWindow, &message)) continue;
+        if (HandleDialogKeys(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -2,7 +2,7 @@
 // the build-line parser, setup.log and the console protocol to this program's standard output,
 // which the harness reads like a parent program would.
 //   bench_setup_build <checkout folder> <folder whose python.exe floods>
-// The build stage starts the python.exe that the tools stage found; here, the flooding one.
+#include "bench/flood_job.h"
 #include "install/stages.h"
 #include "services/console.h"
 #include "services/log.h"
@@ -15,15 +15,7 @@
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     SetConsole(true, GetStdHandle(STD_OUTPUT_HANDLE));
-    SetUpJobObject();
-
-    Job job;
-    job.checkoutFolder = argv[1];
-    job.installFolder = job.checkoutFolder.parent_path();
-    job.choices.source = (job.installFolder / L"disc.iso").wstring();
-    job.pythonExe = fs::path(argv[2]) / L"python.exe";
-    OpenLog((job.installFolder / LogFileName).wstring());
-    SetProgressSlice(0.2, 0.8);
+    Job job = FloodJob(argv[1], argv[2]);
     int exitCode = 0;
     try {
         RunBuild(job);

@@ -3,6 +3,7 @@
 #include "install/stages.h"
 #include "services/ask.h"
 #include "services/console.h"
+#include "services/failed.h"
 #include "services/report.h"
 
 #include <windows.h>
@@ -34,8 +35,13 @@ void CheckDiskSpace(const Job& job) {
     GetDiskFreeSpaceExW(job.installFolder.c_str(), &available, nullptr, nullptr);
     std::uint64_t needed = SpaceNeeded(job.gameAlreadyExtracted);
     if (!SpaceIsLow(available.QuadPart, needed)) return;
-    if (ConsoleMode)
+    if (ConsoleMode) {
         Log(LowSpaceLogLine(available.QuadPart, needed));
-    else if (!AskYesNo(LowSpaceQuestion(available.QuadPart, needed)))
-        throw Failed(L"Not enough disk space.");
+        return;
+    }
+    PostToUi(MsgStatus, L"Checking disk space...", 0);
+    if (AskYesNo(LowSpaceQuestion(available.QuadPart, needed))) return;
+    // Closing the window answers the question No while it cancels the job.
+    CheckCancelled();
+    throw Failed(L"Not enough disk space.");
 }

@@ -33,3 +33,9 @@ inline bool RunningOnWine() {
 // Wine's SetWindowTheme takes an empty theme name as "keep the theme"; a blank one switches the
 // visual styles off there as on Windows.
 inline constexpr wchar_t NoVisualStyles[] = L" ";
+
+// Wine reads the X server's input only when a thread waits for messages (or after 200 messages
+// without waiting), so a busy window asks it to look now; on Windows this returns at once.
+inline void ReadPendingInput() {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}

@@ -3,10 +3,10 @@
 #include "services/console.h"
 #include "services/log.h"
 #include "services/text.h"
+#include "services/window_reports.h"
 
 #include <algorithm>
 #include <cwchar>
-#include <memory>
 
 HWND MainWindow = nullptr;
 std::wstring CurrentStatus;
@@ -29,21 +29,9 @@ void ResetProgress() {
     SetProgressSlice(0.0, 0.0);
 }
 
-// A full message queue refuses posts (about 10,000 messages); a fast build must then wait for the
-// window rather than lose lines or the outcome. A window that is gone gets nothing.
-static bool PostWaiting(UINT message, WPARAM wParam, LPARAM lParam) {
-    // A null window would post to this thread's own queue, where nobody takes the text back.
-    if (MainWindow == nullptr) return false;
-    for (;;) {
-        if (PostMessageW(MainWindow, message, wParam, lParam)) return true;
-        if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA || !IsWindow(MainWindow)) return false;
-        Sleep(1);
-    }
-}
-
-static void PostText(UINT message, WPARAM wParam, std::wstring text) {
-    auto copy = std::make_unique<std::wstring>(std::move(text));
-    if (PostWaiting(message, wParam, reinterpret_cast<LPARAM>(copy.get()))) copy.release();
+// A null window would be this thread's own queue, where nobody takes the reports.
+static void PostReport(UINT message, WPARAM wParam, std::wstring text = {}) {
+    if (MainWindow != nullptr) WindowReports.Add({message, wParam, std::move(text)}, MainWindow);
 }
 
 // Clean UTF-8 as a console line: only the setup's own progress lines may begin with "progress ".
@@ -77,7 +65,7 @@ std::string LogConsoleBytes(const std::wstring& line) {
 static void LogClean(const std::string& clean, std::string& scratch) {
     AppendToLog(clean, scratch);
     if (!ConsoleMode) {
-        PostText(MsgLog, 0, FromUtf8(clean));
+        PostReport(MsgLog, 0, FromUtf8(clean));
     } else if (HasConsole()) {
         ConsoleBytes(clean, scratch);
         ConsoleWriteBytes(scratch);
@@ -96,7 +84,7 @@ void ChildLineLog::Write(std::string_view bytes) {
 
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam) {
     if (!ConsoleMode) {
-        PostText(message, wParam, FromUtf8(CleanText(text)));
+        PostReport(message, wParam, FromUtf8(CleanText(text)));
         return;
     }
     if (message == MsgStatus) {
@@ -131,15 +119,15 @@ void ReportProgress(double fraction) {
 
 void ReportStepProgress(int percent) {
     if (!ConsoleMode)
-        PostWaiting(MsgProgress, WPARAM(INT_PTR(percent)), 0);
+        PostReport(MsgProgress, WPARAM(INT_PTR(percent)));
     else if (percent >= 0)
         ReportProgress(percent / 100.0);
 }
 
 void ShowUnmeasuredProgress() {
-    if (!ConsoleMode) PostWaiting(MsgProgress, WPARAM(INT_PTR(-1)), 0);
+    if (!ConsoleMode) PostReport(MsgProgress, WPARAM(INT_PTR(-1)));
 }
 
 void PostDone(bool success, const std::wstring& message) {
-    if (!ConsoleMode) PostText(MsgDone, success ? 1 : 0, message);
+    if (!ConsoleMode) PostReport(MsgDone, success ? 1 : 0, message);
 }

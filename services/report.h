@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-// What the job tells the user while it runs: in window mode posted to MainWindow, in console mode
-// printed as log lines and "progress" lines.
+// What the job tells the user while it runs: in window mode handed to MainWindow through
+// WindowReports (services/window_reports.h), in console mode printed as log lines and "progress"
+// lines.
 
-// The setup window, which the job's posts go to; set once when the window is created.
+// The setup window, which the job's reports go to; set once when the window is created.
 extern HWND MainWindow;
 void SetMainWindow(HWND window);
 

@@ -9,7 +9,10 @@
 #include "services/report.h"
 #include "services/text.h"
 #include "services/unique.h"
+#include "ui/boxes.h"
 #include "ui/controls.h"
+#include "ui/job_reports.h"
+#include "ui/job_signals.h"
 #include "ui/main_window.h"
 
 #include <commctrl.h>
@@ -17,6 +20,8 @@
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -27,8 +32,15 @@ using UniqueCoTaskText = Unique<CloseWith<CoTaskMemFree, 0, wchar_t*>>;
 std::thread Worker;
 
 static int Ask(const std::wstring& text, UINT flags) {
-    return MessageBoxW(MainWindow, text.c_str(), SetupCaption, flags);
+    return ShowBox(text, flags);
 }
+
+// Set by the worker as its very last step, so that closing can wait for it while the window still
+// answers the messages the worker may be waiting on (the box of its question is owned by the window).
+static UniqueHandle WorkerFinished;
+static std::atomic<DWORD> WorkerThreadId{0};
+// When the last job started, in the time of the messages (a second click of a double-click is no cancel).
+static DWORD StartedAt = 0;
 
 std::wstring PickFolder() {
     ComPtr<IFileOpenDialog> dialog;
@@ -99,12 +111,40 @@ static void Cancel() {
     SetWindowTextW(Control(IDC_STATUS), L"Cancelling...");
 }
 
+// The job's question (the disk-space one) is answered No: the job is being cancelled.
+static BOOL CALLBACK AnswerNo(HWND window, LPARAM) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (wcscmp(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDNO, 0);
+    return TRUE;
+}
+
+static void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(int(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 void WaitForWorker() {
-    if (Worker.joinable()) Worker.join();
+    if (!Worker.joinable()) return;
+    HANDLE finished = WorkerFinished.get();
+    while (finished && MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        PumpMessages();
+    Worker.join();
 }
 
 void EndJob() {
     CancelJob();
+    if (!Worker.joinable()) return;
+    // Nothing the user does reaches the window while it closes.
+    EnableWindow(MainWindow, FALSE);
+    if (DWORD worker = WorkerThreadId) EnumThreadWindows(worker, AnswerNo, 0);
     WaitForWorker();
 }
 
@@ -142,35 +182,47 @@ static Choices ChoicesFromControls() {
     return choices;
 }
 
-static void RunJob(Choices choices) noexcept {
+static void RunJob(Choices choices, HANDLE finished) noexcept {
+    WorkerThreadId = GetCurrentThreadId();
     try {
         Install(std::move(choices));
     } catch (...) {
         // Install words every failure itself; this only keeps the window from waiting forever.
         PostDone(false, L"Unexpected error.");
     }
+    WorkerThreadId = 0;
+    SetEvent(finished);
 }
 
 static void Start() {
-    WaitForWorker();
+    // The last job has posted its outcome and is only returning.
+    if (Worker.joinable()) Worker.join();
     Choices choices = ChoicesFromControls();
     if (!Validate(choices)) return;
     ClearCancelRequest();
     ShowWindow(Control(IDC_PLAY), SW_HIDE);
     SetBusy(true);
+    BeginJobSignals();
+    WorkerFinished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     try {
-        Worker = std::thread(RunJob, std::move(choices));
+        Worker = std::thread(RunJob, std::move(choices), WorkerFinished.get());
+        StartedAt = DWORD(GetMessageTime());
     } catch (const std::system_error& error) {
         SetBusy(false);
+        EndJobSignals();
         Ask(L"Setup couldn't start the install: " + FromUtf8(error.what()), MB_ICONWARNING | MB_OK);
     }
 }
 
+bool WithinDoubleClick(DWORD first, DWORD second) {
+    return second - first < GetDoubleClickTime();
+}
+
 void StartOrCancel() {
-    if (InstallRunning)
-        Cancel();
-    else
+    if (!InstallRunning)
         Start();
+    else if (!WithinDoubleClick(StartedAt, DWORD(GetMessageTime())))
+        Cancel();
 }
 
 void StartLauncher() {
@@ -188,6 +240,9 @@ void StartLauncher() {
 void SetProgress(int value) {
     HWND bar = Control(IDC_PROGRESS);
     LONG style = GetWindowLongW(bar, GWL_STYLE);
+    if (InstallRunning)
+        ShowTaskbarProgress(value < 0 ? TaskbarState::Indeterminate : TaskbarState::Normal,
+                            std::min(value, 100));
     if (value < 0) {
         if (style & PBS_MARQUEE) return;
         SetWindowLongW(bar, GWL_STYLE, style | PBS_MARQUEE);

@@ -13,30 +13,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-struct Pixels {
-    UniqueBitmap bitmap;
-    std::uint8_t* bits = nullptr;
-    int width = 0;
-    int height = 0;
-};
-
-Pixels MakePixels(HDC reference, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    Pixels pixels;
-    void* bits = nullptr;
-    pixels.bitmap.reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    pixels.bits = pixels.bitmap ? static_cast<std::uint8_t*>(bits) : nullptr;
-    pixels.width = width;
-    pixels.height = height;
-    return pixels;
-}
-
 // Children bottom-most first, so that overlapping ones end up as the screen shows them.
 std::vector<HWND> VisibleChildren(HWND window) {
     std::vector<HWND> children;
@@ -58,7 +34,7 @@ void ComposeChild(HWND window, HDC target, HWND child) {
     BitBlt(target, rect.left, rect.top, width, height, dc.get(), 0, 0, SRCCOPY);
 }
 
-bool Render(HWND window, Pixels& pixels) {
+bool Render(HWND window, Dib& pixels) {
     WindowDc screen(window);
     UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
     if (!dc) return false;
@@ -77,7 +53,7 @@ constexpr CLSID WicFactoryClass = {
 constexpr GUID PngContainer = {0x1b7cfaf4, 0x713f, 0x473c, {0xbb, 0xcd, 0x61, 0x37, 0x42, 0x5f, 0xae, 0xaf}};
 constexpr GUID Bgra32 = {0x6fddc324, 0x4e03, 0x4bfe, {0xb1, 0x85, 0x3d, 0x77, 0x76, 0x8d, 0xc9, 0x0f}};
 
-bool Encode(const Pixels& pixels, const std::wstring& path) {
+bool Encode(const Dib& pixels, const std::wstring& path) {
     ComPtr<IWICImagingFactory> factory;
     ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapEncoder> encoder;
@@ -94,7 +70,8 @@ bool Encode(const Pixels& pixels, const std::wstring& path) {
            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
            SUCCEEDED(frame->SetSize(UINT(pixels.width), UINT(pixels.height))) &&
            SUCCEEDED(frame->SetPixelFormat(&format)) && format == Bgra32 &&
-           SUCCEEDED(frame->WritePixels(UINT(pixels.height), stride, size, pixels.bits)) &&
+           SUCCEEDED(
+               frame->WritePixels(UINT(pixels.height), stride, size, reinterpret_cast<BYTE*>(pixels.bits))) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
@@ -103,14 +80,14 @@ bool Encode(const Pixels& pixels, const std::wstring& path) {
 bool CaptureWindowPng(HWND window, const std::wstring& path) {
     RECT client{};
     GetClientRect(window, &client);
-    Pixels pixels;
+    Dib pixels;
     {
         WindowDc screen(window);
-        pixels = MakePixels(screen.get(), client.right, client.bottom);
+        pixels = MakeDib(screen.get(), client.right, client.bottom);
     }
     if (!pixels.bits || !Render(window, pixels)) return false;
     std::size_t count = std::size_t(pixels.width) * std::size_t(pixels.height);
     for (std::size_t i = 0; i < count; ++i)
-        pixels.bits[i * 4 + 3] = 255;
+        pixels.bits[i] |= 0xFF000000u;
     return Encode(pixels, path);
 }

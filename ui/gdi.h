@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 // Owners for the GDI objects and device contexts of the window; brushes are not among them,
 // because every brush comes from the theme's cache and lives as long as the process.
 using UniqueFont = Unique<CloseWith<DeleteObject, 0, HFONT>>;
@@ -40,3 +42,13 @@ class Selection {
     HDC dc_;
     HGDIOBJ old_;
 };
+
+// A top-down picture of 32-bit pixels (blue, green, red, a fourth byte GDI leaves 0) that can be
+// written directly; empty (no bits) when it couldn't be made.
+struct Dib {
+    UniqueBitmap bitmap = UniqueBitmap();
+    std::uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+};
+Dib MakeDib(HDC reference, int width, int height);

@@ -85,6 +85,10 @@ COLORREF CheckLabelColor(const ItemState& state) {
     return state.hot ? RGB(0xFF, 0xEC, 0xD6) : ColorText;
 }
 
+COLORREF FocusOutlineColor(bool primary) {
+    return primary ? ColorBrightText : ColorText;
+}
+
 COLORREF ControlTextColor(bool disabled, bool accent, bool dim) {
     if (disabled) return ColorDisabledText;
     if (accent) return ColorAccent;

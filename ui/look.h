@@ -55,5 +55,8 @@ COLORREF CheckLabelColor(const ItemState& state);
 inline constexpr COLORREF CheckedBoxTop = RGB(0xF0, 0x3A, 0x30);
 inline constexpr COLORREF CheckedBoxBottom = ColorAccent;
 
+// The outline that shows the keyboard focus (inside a push button, around a label).
+COLORREF FocusOutlineColor(bool primary);
+
 // Text colour of a static, edit or button control for its colour message.
 COLORREF ControlTextColor(bool disabled, bool accent, bool dim);

@@ -5,9 +5,13 @@
 #include "services/report.h"
 #include "services/text.h"
 #include "ui/controls.h"
+#include "ui/dpi.h"
 #include "ui/theme.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
 
 UniqueFont UiFont;
 UniqueFont TitleFont;
@@ -15,16 +19,35 @@ bool AutoUpdate = false;
 bool DetailsShown = false;
 std::atomic<bool> InstallRunning{false};
 
-static LOGFONTW MessageFont{};
-// The header's icon must outlive the static control that shows it.
-static UniqueIcon HeaderIcon;
+static constexpr DWORD WindowStyle = WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// The frame around the client area is that of this style.
+static constexpr DWORD FrameStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-void CreateUiFont() {
+// Where each control and card of the window sits at 96 DPI, so that a new DPI can place it again.
+struct Placement {
+    HWND control;
+    std::size_t card;
+    RECT design;
+};
+static std::vector<Placement> Layout;
+
+// The system's message font for a DPI; UiFont and the bold TitleFont are made from it.
+static void MakeFonts(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    MessageFont = metrics.lfMessageFont;
-    UiFont.reset(CreateFontIndirectW(&MessageFont));
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    UiFont.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    LOGFONTW title = metrics.lfMessageFont;
+    title.lfHeight = title.lfHeight * 3 / 2;
+    title.lfWeight = FW_BOLD;
+    TitleFont.reset(CreateFontIndirectW(&title));
+}
+
+// The window opens where the system's DPI holds (its first monitor); CreateMainWindow checks.
+void CreateUiFont() {
+    SetWindowDpi(GetDpiForSystem());
+    MakeFonts(WindowDpi);
 }
 
 HWND Control(int id) {
@@ -44,15 +67,19 @@ bool IsChecked(int id) {
 
 HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
                 int height, int id) {
+    RECT design{x, y, x + width, y + height};
+    RECT rect = ScaledRect(design);
     if (_wcsicmp(className, L"BUTTON") == 0 && (style & 0xF) == BS_GROUPBOX) {
-        AddCard(MainWindow, {x, y, x + width, y + height}, text);
+        AddCard(MainWindow, rect, text);
+        Layout.push_back({nullptr, Cards.size() - 1, design});
         return nullptr;
     }
-    HWND control =
-        CreateWindowExW(0, className, text, style | WS_CHILD | WS_VISIBLE, x, y, width, height, MainWindow,
-                        reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateWindowExW(0, className, text, style | WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, MainWindow,
+                                   reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, WPARAM(UiFont.get()), TRUE);
     ApplyControlTheme(control);
+    Layout.push_back({control, 0, design});
     return control;
 }
 
@@ -60,19 +87,15 @@ static void Mark(int id, const wchar_t* property) {
     SetPropW(Control(id), property, HANDLE(1));
 }
 
+// The header has no windows: the window paints its icon, title and description itself.
 static void AddHeader() {
-    HWND icon = AddControl(L"STATIC", L"", SS_ICON, 16, 12, 48, 48, 0);
-    HeaderIcon.reset(static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR)));
-    SendMessageW(icon, STM_SETICON, WPARAM(HeaderIcon.get()), 0);
-    HWND title = AddControl(L"STATIC", L"Gravelorn Ashvane Setup", 0, 76, 14, 540, 26, 0);
-    SendMessageW(title, WM_SETFONT, WPARAM(TitleFont.get()), TRUE);
-    SetPropW(title, L"frAccent", HANDLE(1));
-    AddControl(
-        L"STATIC",
+    SetHeaderIcon({16, 12, 16 + 48, 12 + 48});
+    AddLabel({76, 14, 76 + 540, 14 + 26}, L"Gravelorn Ashvane Setup", true);
+    AddLabel(
+        {76, 40, 76 + 548, 40 + 32},
         L"Builds the game from your own copy of Gravelorn. The build tools are downloaded if they aren't "
         L"installed; nothing from the game is downloaded.",
-        0, 76, 40, 548, 32, 0);
+        false);
 }
 
 static void AddSourceCard() {
@@ -139,12 +162,31 @@ static std::wstring DefaultInstallFolder(const std::wstring& updateFolder) {
     return InitialInstallFolder(updateFolder, std::filesystem::path(module).parent_path(), drive);
 }
 
-static void CentreWindow() {
-    RECT rect{};
-    GetWindowRect(MainWindow, &rect);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 3;
-    SetWindowPos(MainWindow, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+// The frame's size around a client area at the window's DPI.
+static SIZE FrameSize() {
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, FrameStyle, FALSE, 0, WindowDpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+static RECT WorkAreaOf(const RECT& window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+// Centred across the screen, a third of the free height from the top, and inside the work area
+// when it is smaller than the window.
+static RECT CentredWindow() {
+    SIZE frame = FrameSize();
+    int width = Scale(640) + frame.cx, height = ClientHeight(false) + frame.cy;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 3;
+    RECT work = WorkAreaOf({x, y, x + width, y + height});
+    x = std::max<int>(work.left, std::min<int>(x, work.right - width));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - height));
+    return {x, y, x + width, y + height};
 }
 
 static void DetectExistingInstall() {
@@ -158,17 +200,37 @@ static void DetectExistingInstall() {
     SetWindowTextW(Control(IDC_SOURCE_HINT), L"Not needed: the game's files are already in this install.");
 }
 
+// The window's own icons for a DPI other than the system's (the class has those).
+static void SetWindowIcons() {
+    static UniqueIcon big, small;
+    if (WindowDpi == GetDpiForSystem() && !big) return;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    int bigSize = GetSystemMetricsForDpi(SM_CXICON, WindowDpi),
+        smallSize = GetSystemMetricsForDpi(SM_CXSMICON, WindowDpi);
+    big.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, bigSize, bigSize, 0)));
+    small.reset(
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, smallSize, smallSize, 0)));
+    SendMessageW(MainWindow, WM_SETICON, ICON_BIG, LPARAM(big.get()));
+    SendMessageW(MainWindow, WM_SETICON, ICON_SMALL, LPARAM(small.get()));
+}
+
 bool CreateMainWindow(HINSTANCE instance, const std::wstring& updateFolder) {
     AutoUpdate = !updateFolder.empty();
-    SetMainWindow(CreateWindowExW(0, WindowClassName, L"Gravelorn Ashvane Setup",
-                                  WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr));
+    // Made where and as large as it stays, so that nothing is laid out or painted twice.
+    RECT window = CentredWindow();
+    SetMainWindow(CreateWindowExW(0, WindowClassName, L"Gravelorn Ashvane Setup", WindowStyle, window.left,
+                                  window.top, window.right - window.left, window.bottom - window.top, nullptr,
+                                  nullptr, instance, nullptr));
     if (!MainWindow) return false;
+    if (UINT dpi = GetDpiForWindow(MainWindow); dpi != WindowDpi) {
+        SetWindowDpi(dpi);
+        MakeFonts(dpi);
+        window = CentredWindow();
+        SetWindowPos(MainWindow, nullptr, window.left, window.top, window.right - window.left,
+                     window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ApplyDarkTitleBar(MainWindow);
-    LOGFONTW title = MessageFont;
-    title.lfHeight = title.lfHeight * 3 / 2;
-    title.lfWeight = FW_BOLD;
-    TitleFont.reset(CreateFontIndirectW(&title));
+    SetWindowIcons();
     AddHeader();
     AddSourceCard();
     AddFolderCard(DefaultInstallFolder(updateFolder));
@@ -177,9 +239,49 @@ bool CreateMainWindow(HINSTANCE instance, const std::wstring& updateFolder) {
     UpdateSourceHint();
     UpdateSpaceHint();
     ApplyDetailsPane();
-    CentreWindow();
     DetectExistingInstall();
+    SetKeyboardCues(KeyboardCuesAlwaysShown());
     return true;
+}
+
+bool KeyboardCuesAlwaysShown() {
+    BOOL always = FALSE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
+    return always != FALSE;
+}
+
+SIZE WindowSizeForDpi(UINT dpi) {
+    RECT frame{0, 0, MulDiv(640, int(dpi), USER_DEFAULT_SCREEN_DPI),
+               MulDiv(DetailsShown ? 660 : 422, int(dpi), USER_DEFAULT_SCREEN_DPI)};
+    AdjustWindowRectExForDpi(&frame, FrameStyle, FALSE, 0, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void ApplyDpi(UINT dpi, const RECT& suggested) {
+    SetWindowDpi(dpi);
+    // The controls let go of the old fonts only once they have the new ones.
+    UniqueFont oldUi = std::move(UiFont), oldTitle = std::move(TitleFont);
+    MakeFonts(dpi);
+    HDWP moves = BeginDeferWindowPos(int(Layout.size()));
+    for (const Placement& placement : Layout) {
+        RECT rect = ScaledRect(placement.design);
+        if (!placement.control) {
+            Cards[placement.card].rect = rect;
+            continue;
+        }
+        SendMessageW(placement.control, WM_SETFONT, WPARAM(UiFont.get()), FALSE);
+        if (moves)
+            moves =
+                DeferWindowPos(moves, placement.control, nullptr, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves) EndDeferWindowPos(moves);
+    ForgetBackdrop();
+    SetWindowIcons();
+    SetWindowPos(MainWindow, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyDetailsPane();
+    RedrawWindow(MainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void UpdateSourceHint() {
@@ -221,14 +323,60 @@ void UpdateSpaceHint() {
 }
 
 int ClientHeight(bool detailsShown) {
-    return detailsShown ? 660 : 422;
+    return detailsShown ? Scale(660) : Scale(422);
+}
+
+DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom) {
+    DetailsFit fit{ClientHeight(shown), Scale(650) - Scale(422), top};
+    if (shown && top + fit.clientHeight + frame > workBottom) {
+        // The pane gets shorter, down to a few lines, before the window leaves the work area.
+        int margin = Scale(660) - Scale(650);
+        fit.paneHeight = std::max(Scale(60), workBottom - top - frame - Scale(422) - margin);
+        fit.clientHeight = Scale(422) + fit.paneHeight + margin;
+    }
+    if (fit.top + fit.clientHeight + frame > workBottom)
+        fit.top = std::max(workTop, workBottom - fit.clientHeight - frame);
+    return fit;
+}
+
+// Minimised, the window keeps the size it gets back in its placement (in workspace coordinates,
+// which start at the work area of the primary monitor).
+static POINT WorkspaceOrigin() {
+    MONITORINFO primary{};
+    primary.cbSize = sizeof primary;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary);
+    return {primary.rcWork.left - primary.rcMonitor.left, primary.rcWork.top - primary.rcMonitor.top};
 }
 
 void ApplyDetailsPane() {
-    RECT rect{0, 0, 640, ClientHeight(DetailsShown)};
-    AdjustWindowRect(&rect, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE);
-    SetWindowPos(MainWindow, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                 SWP_NOZORDER | SWP_NOMOVE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    bool minimised = IsIconic(MainWindow) && GetWindowPlacement(MainWindow, &placement);
+    POINT origin = minimised ? WorkspaceOrigin() : POINT{0, 0};
+    RECT window{};
+    if (minimised) {
+        window = placement.rcNormalPosition;
+        OffsetRect(&window, origin.x, origin.y);
+    } else {
+        GetWindowRect(MainWindow, &window);
+    }
+    RECT work = WorkAreaOf(window);
+    SIZE frame = FrameSize();
+    DetailsFit fit = FitDetails(DetailsShown, window.top, frame.cy, work.top, work.bottom);
+    RECT wanted{window.left, fit.top, window.left + Scale(640) + frame.cx,
+                fit.top + fit.clientHeight + frame.cy};
+    if (minimised) {
+        OffsetRect(&wanted, -origin.x, -origin.y);
+        placement.rcNormalPosition = wanted;
+        SetWindowPlacement(MainWindow, &placement);
+    } else if (!EqualRect(&wanted, &window)) {
+        SetWindowPos(MainWindow, nullptr, wanted.left, wanted.top, wanted.right - wanted.left,
+                     wanted.bottom - wanted.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (fit.top == window.top ? SWP_NOMOVE : 0));
+    }
+    RECT pane = ScaledRect(12, 422, 616, 228);
+    SetWindowPos(Control(IDC_DETAILS_LOG), nullptr, pane.left, pane.top, pane.right - pane.left,
+                 fit.paneHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(Control(IDC_DETAILS_LOG), DetailsShown ? SW_SHOW : SW_HIDE);
     SetWindowTextW(Control(IDC_DETAILS_TOGGLE), DetailsShown ? L"Hide details" : L"Show details");
 }
@@ -238,11 +386,20 @@ void ShowDetails(bool shown) {
     ApplyDetailsPane();
 }
 
+HWND FirstFocus() {
+    for (int id : {IDC_SOURCE_PATH, IDC_FOLDER_PATH})
+        if (IsWindowEnabled(Control(id)) && GetWindowTextLengthW(Control(id)) == 0) return Control(id);
+    return Control(IDC_INSTALL);
+}
+
 void SetBusy(bool busy) {
     InstallRunning = busy;
+    // The keyboard stays with the window: a field that is disabled hands it to the Install button.
+    HWND focus = GetFocus();
     for (int id : {IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
                    IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_FREE_SPACE})
         EnableWindow(Control(id), !busy);
     EnableWindow(Control(IDC_DELETE_ISO), !busy && !IsChecked(IDC_SOURCE_FOLDER));
     SetWindowTextW(Control(IDC_INSTALL), busy ? L"Cancel" : L"Install");
+    if (focus && IsChild(MainWindow, focus) && !IsWindowEnabled(focus)) SetFocus(Control(IDC_INSTALL));
 }

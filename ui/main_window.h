@@ -37,11 +37,30 @@ void UpdateSourceHint();
 void UpdateSpaceHint();
 void ApplyDetailsPane();
 void ShowDetails(bool shown);
+// The control that gets the keyboard first: the first empty field, else the Install button.
+HWND FirstFocus();
 // The busy look while a job runs: inputs disabled, the Install button cancels.
 void SetBusy(bool busy);
 
-// The rules behind them, without windows.
+// Whether the system shows keyboard cues whatever the input.
+bool KeyboardCuesAlwaysShown();
+// The window's size at a DPI, and the window laid out again for a new DPI within the rectangle the
+// system suggests (WM_DPICHANGED).
+SIZE WindowSizeForDpi(UINT dpi);
+void ApplyDpi(UINT dpi, const RECT& suggested);
+
+// The rules behind them, without windows (lengths at the window's DPI).
 int ClientHeight(bool detailsShown);
+// The window's client height, the pane's height and the window's top edge for a window with a
+// frame `frame` pixels high whose top is at `top`, in a work area from `workTop` to `workBottom`:
+// an open pane gets shorter before the window leaves the work area, and the window moves up only
+// when even a short pane doesn't fit.
+struct DetailsFit {
+    int clientHeight;
+    int paneHeight;
+    int top;
+};
+DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom);
 std::wstring SpaceHintText(std::uint64_t freeBytes);
 // The path itself or its nearest ancestor that exists; empty when none does.
 std::filesystem::path NearestExisting(std::filesystem::path path);

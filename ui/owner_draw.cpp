@@ -1,8 +1,10 @@
 #include "ui/owner_draw.h"
 
+#include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/theme.h"
 
+#include <algorithm>
 #include <string>
 
 static ItemState StateOf(const NMCUSTOMDRAW& draw) {
@@ -54,6 +56,26 @@ BoldFont PrimaryFont;
 
 } // namespace
 
+// Focus shows only while the keyboard is in use.
+static bool ShowsFocus(const ItemState& state) {
+    return state.focused && KeyboardCues;
+}
+
+// Around the label's text, as far as the control reaches.
+static void DrawLabelFocus(HDC dc, const RECT& control, const RECT& label, const std::wstring& text) {
+    RECT extent = label;
+    DrawTextW(dc, text.c_str(), int(text.size()), &extent,
+              DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX | DT_LEFT);
+    int textHeight = extent.bottom - extent.top;
+    int middle = (label.top + label.bottom) / 2;
+    RECT outline{label.left - Scale(2), middle - textHeight / 2 - Scale(1),
+                 std::min(extent.right + Scale(2), control.right),
+                 middle - textHeight / 2 + textHeight + Scale(1)};
+    outline.top = std::max(outline.top, control.top);
+    outline.bottom = std::min(outline.bottom, control.bottom);
+    DrawFrame(dc, outline, FocusOutlineColor(false), LineWidth());
+}
+
 void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
     HDC dc = draw.hdc;
     RECT r = draw.rc;
@@ -62,11 +84,16 @@ void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
     if (primary && !state.disabled) {
         GradientLook look = PrimaryButtonLook(state);
         FillGradient(dc, r, look.top, look.bottom);
-        FrameRect(dc, &r, SolidBrush(look.frame));
+        DrawFrame(dc, r, look.frame, LineWidth());
     } else {
         FlatLook look = PushButtonLook(state);
         FillRect(dc, &r, SolidBrush(look.fill));
-        FrameRect(dc, &r, SolidBrush(look.frame));
+        DrawFrame(dc, r, look.frame, LineWidth());
+    }
+    if (ShowsFocus(state)) {
+        RECT outline = r;
+        InflateRect(&outline, -Scale(3), -Scale(3));
+        DrawFrame(dc, outline, FocusOutlineColor(primary && !state.disabled), LineWidth());
     }
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
     Selection selected(dc, primary ? PrimaryFont.For(font) : font);
@@ -78,7 +105,7 @@ void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
 }
 
 static void DrawRadioMark(HDC dc, const RECT& box, const ItemState& state, bool checked) {
-    UniquePen ring(CreatePen(PS_SOLID, 1, CheckFrameColor(state, checked)));
+    UniquePen ring(CreatePen(PS_SOLID, LineWidth(), CheckFrameColor(state, checked)));
     {
         Selection pen(dc, ring.get());
         Selection fill(dc, SolidBrush(ColorBoxFill));
@@ -98,7 +125,7 @@ static void DrawCheckMark(HDC dc, const RECT& box, const ItemState& state, bool 
             FillRow(dc, box.left, box.top + i, box.right, GradientRow(CheckedBoxTop, CheckedBoxBottom, i, n));
     else
         FillRect(dc, &box, SolidBrush(ColorBoxFill));
-    FrameRect(dc, &box, SolidBrush(CheckFrameColor(state, checked)));
+    DrawFrame(dc, box, CheckFrameColor(state, checked), LineWidth());
     if (!checked) return;
     UniquePen mark(CreatePen(PS_SOLID, CheckPenWidth(n), CheckMarkColor(state)));
     Selection pen(dc, mark.get());
@@ -116,7 +143,7 @@ void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio) {
     FillRect(dc, &r, SolidBrush(BackgroundUnder(button)));
     int h = r.bottom - r.top;
     int n = CheckBoxSize(h);
-    RECT box{r.left + 1, r.top + (h - n) / 2, r.left + 1 + n, r.top + (h - n) / 2 + n};
+    RECT box{r.left + Scale(1), r.top + (h - n) / 2, r.left + Scale(1) + n, r.top + (h - n) / 2 + n};
     if (radio)
         DrawRadioMark(dc, box, state, checked);
     else
@@ -129,6 +156,7 @@ void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio) {
     std::wstring text = WindowText(button, 255);
     DrawTextW(dc, text.c_str(), int(text.size()), &label,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_HIDEPREFIX | DT_LEFT);
+    if (ShowsFocus(state)) DrawLabelFocus(dc, r, label, text);
 }
 
 CustomDrawAnswer OnCustomDraw(const NMHDR* header) {

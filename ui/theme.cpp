@@ -1,10 +1,13 @@
 #include "ui/theme.h"
 
 #include "services/compat.h"
+#include "ui/dpi.h"
 #include "ui/gdi.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <mutex>
 #include <utility>
@@ -63,11 +66,46 @@ static std::wstring ClassName(HWND window) {
     return name;
 }
 
+// A disabled edit draws its text in the system's grey whatever its parent answers; this one draws
+// it as the parent's colour message says (the disabled colour), where the edit would.
+static void PaintDisabledEdit(HWND edit) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(edit, &paint);
+    RECT client{};
+    GetClientRect(edit, &client);
+    auto brush =
+        reinterpret_cast<HBRUSH>(SendMessageW(GetParent(edit), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(edit)));
+    FillRect(dc, &client, brush ? brush : SolidBrush(ColorCard));
+    std::wstring text(std::size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(edit, text.data(), int(text.size()))));
+    if (!text.empty()) {
+        RECT format{};
+        SendMessageW(edit, EM_GETRECT, 0, LPARAM(&format));
+        LRESULT origin = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+        int x = origin == -1 ? format.left : short(LOWORD(origin));
+        int y = origin == -1 ? format.top : short(HIWORD(origin));
+        Selection font(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &format, text.c_str(), UINT(text.size()), nullptr);
+    }
+    EndPaint(edit, &paint);
+}
+
+static LRESULT CALLBACK EditLook(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR) {
+    if (message == WM_PAINT && !IsWindowEnabled(edit)) {
+        PaintDisabledEdit(edit);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, EditLook, id);
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
 void ApplyControlTheme(HWND control) {
     std::wstring name = ClassName(control);
     SetWindowThemeFn setTheme = SetWindowThemeFunction();
     if (_wcsicmp(name.c_str(), L"Edit") == 0) {
         if (setTheme) setTheme(control, L"DarkMode_Explorer", nullptr);
+        if (!(GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE)) SetWindowSubclass(control, EditLook, 1, 0);
     } else if (_wcsicmp(name.c_str(), PROGRESS_CLASSW) == 0) {
         // Without visual styles the bar takes the colours below.
         if (setTheme) setTheme(control, NoVisualStyles, NoVisualStyles);
@@ -113,40 +151,139 @@ CtlColorAnswer OnCtlColor(UINT message, HDC dc, HWND control) {
     return {true, SolidBrush(background)};
 }
 
-static void PaintAccentLine(HDC dc, const RECT& rect) {
+void DrawFrame(HDC dc, const RECT& rect, COLORREF colour, int thickness) {
+    RECT inner = rect;
+    for (int k = 0; k < thickness; ++k) {
+        FrameRect(dc, &inner, SolidBrush(colour));
+        InflateRect(&inner, -1, -1);
+    }
+}
+
+std::vector<Label> Labels;
+static RECT HeaderIconDesign{};
+
+void AddLabel(const RECT& design, const wchar_t* text, bool title) {
+    Labels.push_back({design, text ? text : L"", title});
+}
+
+void SetHeaderIcon(const RECT& design) {
+    HeaderIconDesign = design;
+}
+
+namespace {
+
+// The backdrop, and the DPI it was drawn for.
+Dib Backdrop;
+UINT BackdropDpi = 0;
+
+void Put(Dib& picture, int x, int y, COLORREF colour) {
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
+    picture.bits[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] =
+        std::uint32_t(GetRValue(colour)) << 16 | std::uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+}
+
+// The two rows of the accent line, each as many pixels high as a line is wide at this DPI.
+void DrawAccentLine(Dib& picture, const RECT& rect) {
     int width = rect.right - rect.left;
-    for (int i = 0; i < width; ++i) {
-        SetPixel(dc, rect.left + i, rect.top, CardAccentPixel(0, i, width));
-        SetPixel(dc, rect.left + i, rect.top + 1, CardAccentPixel(1, i, width));
-    }
+    int thickness = LineWidth();
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < width; ++i) {
+            COLORREF colour = CardAccentPixel(row, i, width);
+            for (int k = 0; k < thickness; ++k)
+                Put(picture, rect.left + i, rect.top + row * thickness + k, colour);
+        }
 }
 
-static void PaintCard(HDC dc, const Card& card, HPEN outline) {
-    FillRect(dc, &card.rect, SolidBrush(ColorCard));
-    {
-        Selection pen(dc, outline);
-        Selection noFill(dc, GetStockObject(NULL_BRUSH));
-        Rectangle(dc, card.rect.left, card.rect.top, card.rect.right, card.rect.bottom);
-    }
-    PaintAccentLine(dc, card.rect);
-    std::wstring title = card.title;
-    for (wchar_t& c : title)
-        c = wchar_t(towupper(c));
-    RECT titleRect{card.rect.left + 10, card.rect.top + 5, card.rect.right - 8, card.rect.top + 22};
-    SetTextColor(dc, ColorAccent);
-    DrawTextW(dc, title.c_str(), int(title.size()), &titleRect,
-              DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
-}
-
-void PaintCards(HWND window, HDC dc, HFONT font) {
+void DrawCards(HWND window, HDC dc, Dib& picture, HFONT font) {
     LOGFONTW logFont{};
     GetObjectW(font, sizeof logFont, &logFont);
     logFont.lfWeight = FW_BOLD;
-    logFont.lfHeight = CardTitleHeight(logFont.lfHeight);
+    LONG height = CardTitleHeight(logFont.lfHeight);
+    logFont.lfHeight = height == logFont.lfHeight ? height : -Scale(-height);
     UniqueFont titleFont(CreateFontIndirectW(&logFont));
-    UniquePen outline(CreatePen(PS_SOLID, 1, ColorBorder));
+    for (const Card& card : Cards)
+        if (card.parent == window) {
+            FillRect(dc, &card.rect, SolidBrush(ColorCard));
+            DrawFrame(dc, card.rect, ColorBorder, LineWidth());
+        }
+    GdiFlush();
+    for (const Card& card : Cards)
+        if (card.parent == window) DrawAccentLine(picture, card.rect);
     Selection selectedFont(dc, titleFont.get());
     SetBkMode(dc, TRANSPARENT);
-    for (const Card& card : Cards)
-        if (card.parent == window) PaintCard(dc, card, outline.get());
+    SetTextColor(dc, ColorAccent);
+    for (const Card& card : Cards) {
+        if (card.parent != window) continue;
+        std::wstring title = card.title;
+        for (wchar_t& c : title)
+            c = wchar_t(towupper(c));
+        RECT titleRect{card.rect.left + Scale(10), card.rect.top + Scale(5), card.rect.right - Scale(8),
+                       card.rect.top + Scale(22)};
+        DrawTextW(dc, title.c_str(), int(title.size()), &titleRect,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    }
+}
+
+// As a static icon control draws it.
+void DrawHeaderIcon(HDC dc) {
+    RECT rect = ScaledRect(HeaderIconDesign);
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return;
+    UniqueIcon icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                  width, height, LR_DEFAULTCOLOR)));
+    if (icon) DrawIconEx(dc, rect.left, rect.top, icon.get(), width, height, 0, nullptr, DI_NORMAL);
+}
+
+// As a static text control draws it (left-aligned, wrapped at words, on an opaque background).
+void DrawLabels(HDC dc, HFONT uiFont, HFONT titleFont) {
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, ColorWindow);
+    for (const Label& label : Labels) {
+        RECT rect = ScaledRect(label.design);
+        Selection font(dc, label.title ? titleFont : uiFont);
+        SetTextColor(dc, ControlTextColor(false, label.title, false));
+        DrawTextW(dc, label.text.c_str(), int(label.text.size()), &rect,
+                  DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK);
+    }
+}
+
+bool DrawBackdrop(HWND window, HDC reference, int width, int height, HFONT uiFont, HFONT titleFont) {
+    Backdrop = MakeDib(reference, width, height);
+    if (!Backdrop.bits) return false;
+    BackdropDpi = WindowDpi;
+    UniqueMemoryDc dc(CreateCompatibleDC(reference));
+    if (!dc) return false;
+    Selection selected(dc.get(), Backdrop.bitmap.get());
+    RECT all{0, 0, width, height};
+    FillRect(dc.get(), &all, SolidBrush(ColorWindow));
+    DrawHeaderIcon(dc.get());
+    DrawLabels(dc.get(), uiFont, titleFont);
+    DrawCards(window, dc.get(), Backdrop, uiFont);
+    GdiFlush();
+    return true;
+}
+
+} // namespace
+
+void ForgetBackdrop() {
+    Backdrop = Dib{};
+    BackdropDpi = 0;
+}
+
+void PaintBackdrop(HWND window, HDC dc, const RECT& area, HFONT uiFont, HFONT titleFont) {
+    RECT client{};
+    GetClientRect(window, &client);
+    // Made for the tallest the window gets, so that opening the details pane needs no new one.
+    int width = std::max<int>(client.right, Scale(640));
+    int height = std::max<int>(client.bottom, Scale(660));
+    if (BackdropDpi != WindowDpi || Backdrop.width < width || Backdrop.height < height)
+        DrawBackdrop(window, dc, width, height, uiFont, titleFont);
+    UniqueMemoryDc source(CreateCompatibleDC(dc));
+    if (!Backdrop.bits || !source) {
+        FillRect(dc, &area, SolidBrush(ColorWindow));
+        return;
+    }
+    Selection selected(source.get(), Backdrop.bitmap.get());
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, source.get(), area.left,
+           area.top, SRCCOPY);
 }

@@ -1,128 +1,126 @@
 #include "ui/window_proc.h"
 
-#include "services/caption.h"
 #include "services/messages.h"
 #include "services/report.h"
 #include "ui/actions.h"
+#include "ui/boxes.h"
 #include "ui/controls.h"
+#include "ui/dpi.h"
+#include "ui/job_reports.h"
+#include "ui/job_signals.h"
 #include "ui/main_window.h"
 #include "ui/owner_draw.h"
 #include "ui/theme.h"
 
-#include <memory>
-#include <string>
+// The control that had the keyboard when the window lost it (to a message box, a dialog or another
+// program); it gets it back when the window is active again.
+static HWND RememberedFocus = nullptr;
 
-using OwnedText = std::unique_ptr<std::wstring>;
-
-// The worker's texts arrive as heap strings that this window now owns.
-static OwnedText TakeText(LPARAM lParam) {
-    return OwnedText(reinterpret_cast<std::wstring*>(lParam));
+static bool CanTakeFocus(HWND control) {
+    return control && IsWindow(control) && IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
-bool LogPaneNeedsTrim(int length) {
-    return length > LogPaneLimit;
+static void RestoreFocus() {
+    if (!CanTakeFocus(RememberedFocus)) RememberedFocus = FirstFocus();
+    SetFocus(RememberedFocus);
 }
 
-static void AppendAtEnd(HWND pane, const std::wstring& text) {
-    if (text.empty()) return;
-    int length = GetWindowTextLengthW(pane);
-    SendMessageW(pane, EM_SETSEL, WPARAM(length), LPARAM(length));
-    SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(text.c_str()));
-}
-
-static void ShedOldestText(HWND pane) {
-    SendMessageW(pane, EM_SETSEL, 0, LogPaneShed);
-    SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(L""));
-}
-
-// The log line right behind this one in the queue, if the next message is one. A build can log
-// thousands of lines a second, and the edit control is slow per insertion, so lines that are
-// already waiting go into the pane together, in order and trimmed as if one by one.
-static OwnedText NextWaitingLogLine() {
-    MSG next;
-    if (!PeekMessageW(&next, MainWindow, 0, 0, PM_NOREMOVE) || next.message != MsgLog) return nullptr;
-    PeekMessageW(&next, MainWindow, MsgLog, MsgLog, PM_REMOVE);
-    return TakeText(next.lParam);
-}
-
-static LRESULT OnLog(LPARAM lParam) {
-    HWND pane = Control(IDC_DETAILS_LOG);
-    int length = GetWindowTextLengthW(pane);
-    std::wstring pending;
-    int count = 0;
-    for (OwnedText line = TakeText(lParam); line;
-         line = ++count < LogBatchLimit ? NextWaitingLogLine() : nullptr) {
-        if (LogPaneNeedsTrim(length + int(pending.size()))) {
-            AppendAtEnd(pane, pending);
-            pending.clear();
-            ShedOldestText(pane);
-            length = GetWindowTextLengthW(pane);
-        }
-        pending += *line + L"\r\n";
+static LRESULT OnActivate(HWND window, WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window, focus)) RememberedFocus = focus;
+    } else if (!HIWORD(wParam)) {
+        RestoreFocus();
     }
-    AppendAtEnd(pane, pending);
     return 0;
 }
 
-static LRESULT OnStatus(LPARAM lParam) {
-    OwnedText status = TakeText(lParam);
-    SetWindowTextW(Control(IDC_STATUS), status->c_str());
-    return 0;
-}
+static bool Asking = false;
+static bool Closing = false;
 
-static LRESULT OnProgress(WPARAM wParam) {
-    SetProgress(int(INT_PTR(wParam)));
-    return 0;
-}
-
-static void ShowSuccess(const std::wstring& message) {
-    SetWindowTextW(Control(IDC_INSTALL), L"Update");
-    ShowWindow(Control(IDC_PLAY), SW_SHOW);
-    if (AutoUpdate)
-        StartLauncher();
-    else
-        MessageBoxW(MainWindow, message.c_str(), SetupCaption, MB_ICONINFORMATION);
-}
-
-static void ShowFailure(const std::wstring& message) {
-    if (!DetailsShown) ShowDetails(true);
-    MessageBoxW(MainWindow, message.c_str(), SetupCaption, MB_ICONWARNING);
-}
-
-static LRESULT OnDone(WPARAM wParam, LPARAM lParam) {
-    OwnedText message = TakeText(lParam);
-    bool success = wParam == 1;
-    SetWindowTextW(Control(IDC_STATUS), message->c_str());
-    SetBusy(false);
-    SetProgress(success ? 100 : 0);
-    if (success)
-        ShowSuccess(*message);
-    else
-        ShowFailure(*message);
-    return 0;
-}
-
+// Closing while a job runs asks first; the job's outcome waits meanwhile, and is not shown when
+// the answer is Yes (even if the job has ended by then).
 static LRESULT OnClose() {
-    if (InstallRunning && MessageBoxW(MainWindow, L"Setup is still running. Stop it?", SetupCaption,
-                                      MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return 0;
+    if (Asking || Closing) return 0;
+    if (InstallRunning) {
+        Asking = true;
+        HoldOutcome(true);
+        bool stop = ShowBox(L"Setup is still running. Stop it?", MB_ICONQUESTION | MB_YESNO) == IDYES;
+        if (stop) DropOutcomes();
+        HoldOutcome(false);
+        Asking = false;
+        if (!stop) return 0;
+    }
+    Closing = true;
+    DropOutcomes();
     EndJob();
     DestroyWindow(MainWindow);
     return 0;
 }
 
+static LRESULT OnDestroy() {
+    ReleaseTaskbar();
+    PostQuitMessage(0);
+    return 0;
+}
+
+static bool MovesFocus(WPARAM key) {
+    return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+           key == VK_MENU;
+}
+
+static void ShowKeyboardCues(bool shown) {
+    if (shown == KeyboardCues) return;
+    SetKeyboardCues(shown);
+    RedrawWindow(MainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+bool HandleDialogKeys(MSG& message) {
+    if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && MovesFocus(message.wParam))
+        ShowKeyboardCues(true);
+    return IsDialogMessageW(MainWindow, &message);
+}
+
+// Where the system changes the window's cues itself.
+static LRESULT OnUpdateUiState(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+        if (LOWORD(wParam) == UIS_CLEAR) ShowKeyboardCues(true);
+        if (LOWORD(wParam) == UIS_SET && !KeyboardCuesAlwaysShown()) ShowKeyboardCues(false);
+    }
+    return DefWindowProcW(window, WM_UPDATEUISTATE, wParam, lParam);
+}
+
+static LRESULT OnTimer(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (wParam == ReportsTimer || wParam == ReportsSafetyTimer) return TakeReports();
+    return DefWindowProcW(window, WM_TIMER, wParam, lParam);
+}
+
 static LRESULT OnPaint(HWND window) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window, &paint);
-    PaintCards(window, dc, UiFont.get());
+    PaintBackdrop(window, dc, paint.rcPaint, UiFont.get(), TitleFont.get());
     EndPaint(window, &paint);
     return 0;
 }
 
-// PrintWindow asks for the window's painting this way where it cannot read the screen (Wine).
+// PrintWindow asks for the window's painting this way where it cannot read the screen (Wine), and
+// the themed buttons ask for the background behind them.
 static LRESULT OnPrintClient(HWND window, WPARAM wParam) {
-    PaintCards(window, reinterpret_cast<HDC>(wParam), UiFont.get());
+    RECT client{};
+    GetClientRect(window, &client);
+    PaintBackdrop(window, reinterpret_cast<HDC>(wParam), client, UiFont.get(), TitleFont.get());
     return 0;
+}
+
+static LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    ApplyDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    return 0;
+}
+
+// The size for a new DPI is the layout's own, not the old one scaled.
+static LRESULT OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam) {
+    *reinterpret_cast<SIZE*>(lParam) = WindowSizeForDpi(UINT(wParam));
+    return TRUE;
 }
 
 static void ChooseSourceType() {
@@ -151,6 +149,11 @@ static bool OnCommand(WPARAM wParam) {
     case IDC_SOURCE_ISO:
     case IDC_SOURCE_FOLDER: ChooseSourceType(); return true;
     case IDC_DETAILS_TOGGLE: ToggleDetails(); return true;
+    // Enter in any field installs; Esc does what the close button does.
+    case IDOK:
+        if (!InstallRunning) StartOrCancel();
+        return true;
+    case IDCANCEL: PostMessageW(MainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); return true;
     default: return false;
     }
 }
@@ -176,14 +179,25 @@ static LRESULT WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC: return OnCtlColorMessage(window, message, wParam, lParam);
     case WM_PAINT: return OnPaint(window);
+    // The paint covers everything, from the bitmap.
+    case WM_ERASEBKGND: return 1;
     case WM_PRINTCLIENT: return OnPrintClient(window, wParam);
+    case WM_DPICHANGED: return OnDpiChanged(wParam, lParam);
+    case WM_GETDPISCALEDSIZE: return OnGetDpiScaledSize(wParam, lParam);
+    case WM_ACTIVATE: return OnActivate(window, wParam);
+    case WM_UPDATEUISTATE: return OnUpdateUiState(window, wParam, lParam);
+    case WM_SETFOCUS: RestoreFocus(); return 0;
     case WM_CLOSE: return OnClose();
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    case MsgLog: return OnLog(lParam);
-    case MsgStatus: return OnStatus(lParam);
-    case MsgProgress: return OnProgress(wParam);
-    case MsgDone: return OnDone(wParam, lParam);
-    default: return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY: return OnDestroy();
+    case WM_TIMER: return OnTimer(window, wParam, lParam);
+    case MsgReportsWaiting: return TakeReports();
+    case MsgLog:
+    case MsgStatus:
+    case MsgProgress:
+    case MsgDone: return TakePostedReport(message, wParam, lParam);
+    default:
+        if (message == TaskbarButtonCreatedMessage()) RepeatTaskbarProgress();
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "services/releases.h"
 #include "services/report.h"
 #include "services/text.h"
+#include "services/window_reports.h"
 #include "tests/support/console.h"
 #include "tests/support/failure.h"
 #include "tests/support/job.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -122,12 +124,16 @@ struct Posted {
 static Posted* Receiver = nullptr;
 
 static LRESULT CALLBACK CollectingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == MsgProgress) Receiver->percents.push_back(int(INT_PTR(wParam)));
-    if (message == MsgStatus) {
-        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
-        Receiver->statuses.push_back(*text);
+    if (message != MsgReportsWaiting) return DefWindowProcW(window, message, wParam, lParam);
+    std::deque<WindowReport> reports;
+    do
+        WindowReports.TakeAll(reports);
+    while (!WindowReports.Rest());
+    for (const WindowReport& report : reports) {
+        if (report.message == MsgProgress) Receiver->percents.push_back(int(INT_PTR(report.wParam)));
+        if (report.message == MsgStatus) Receiver->statuses.push_back(report.text);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return 0;
 }
 
 static Posted DownloadInWindowMode(const std::wstring& url, const std::wstring& label) {

@@ -22,6 +22,9 @@ static fs::path WinePath(const char* unixPath) {
 fs::path BuildDir() {
     return WinePath(GRAVELORN_BUILD_DIR);
 }
+fs::path SourceDir() {
+    return WinePath(GRAVELORN_SOURCE_DIR);
+}
 fs::path SetupExe() {
     return BuildDir() / L"GravelornSetup.exe";
 }

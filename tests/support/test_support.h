@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 // The build tree as Wine sees it (through the Z: drive).
 fs::path BuildDir();
+// The source tree, as the tests see it through Wine.
+fs::path SourceDir();
 fs::path SetupExe();
 fs::path FixtureExe(const std::wstring& name);
 

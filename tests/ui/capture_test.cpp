@@ -15,7 +15,12 @@ TEST(Snapshot, PictureOfTheClientAreaAsOnScreen) {
     {
         SetupWindow shown;
         ASSERT_TRUE(shown.Started());
+        // The controls paint after the window: the last of them, the progress bar, shows it's done.
         ASSERT_TRUE(ShowsColour(shown, 12, 78, ColorAccent, "snapshot-screen", screen));
+        ASSERT_TRUE(ShowsColour(shown, 200, 402, ColorCard, "snapshot-screen", screen));
+        ASSERT_TRUE(ShowsColour(shown, 535, 360,
+                                GradientRow(PrimaryButtonLook({}).top, PrimaryButtonLook({}).bottom, 1, 28),
+                                "snapshot-screen", screen));
         POINT origin = shown.ClientToScreenPoint(0, 0);
         SIZE size = shown.ClientSize();
         client = {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
@@ -55,4 +60,28 @@ TEST(Snapshot, ReplacesAFileAndFailsWithoutItsFolder) {
     ASSERT_TRUE(capture.WaitForExit(code));
     EXPECT_EQ(code, 1u);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// The window paints its header and cards itself now; it looks exactly as the README's picture,
+// but for the free space of this machine in the hint under the install folder.
+TEST(Snapshot, PixelForPixelTheReadmePicture) {
+    TempFolder temp(L"snapshot-readme");
+    SetupWindow capture({L"--snapshot", SnapshotFile(temp).wstring()});
+    DWORD code = 99;
+    ASSERT_TRUE(capture.WaitForExit(code));
+    ASSERT_EQ(code, 0u);
+    Screenshot picture = LoadPng(SnapshotFile(temp));
+    Screenshot readme = LoadPng(SourceDir() / L"docs" / L"setup-window.png");
+    ASSERT_EQ(picture.width, readme.width);
+    ASSERT_EQ(picture.height, readme.height);
+    const RECT spaceHint{28, 232, 616, 250};
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            POINT p{x, y};
+            if (!PtInRect(&spaceHint, p) && picture.At(x, y) != readme.At(x, y)) {
+                if (differing++ < 5) ADD_FAILURE() << "differs at " << x << "," << y;
+            }
+        }
+    EXPECT_EQ(differing, 0);
 }

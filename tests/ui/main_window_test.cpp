@@ -16,15 +16,8 @@ TEST(WindowLayout, ControlsInOrderWithTheirGeometryAndTexts) {
         const wchar_t* text; // null: not compared
         RECT rect;
     };
+    // The header's icon, title and description are painted by the window itself: no controls.
     const Row rows[] = {
-        {0, L"Static", L"", {16, 12, 64, 60}},
-        {0, L"Static", L"Gravelorn Ashvane Setup", {76, 14, 616, 40}},
-        {0,
-         L"Static",
-         L"Builds the game from your own copy of Gravelorn. The build tools are downloaded if they aren't "
-         L"installed; "
-         L"nothing from the game is downloaded.",
-         {76, 40, 624, 72}},
         {IDC_SOURCE_ISO, L"Button", L"Disc image (.iso)", {28, 98, 178, 118}},
         {IDC_SOURCE_FOLDER, L"Button", L"Extracted disc folder", {190, 98, 380, 118}},
         {IDC_SOURCE_PATH, L"Edit", L"", {28, 122, 516, 145}},
@@ -157,18 +150,11 @@ TEST(WindowLayout, ClosingWhenIdleAsksNothing) {
 }
 
 static HWND FocusOf(const SetupWindow& setup) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(setup.Window(), nullptr), &info);
-    return info.hwndFocus;
-}
-
-static void PressKey(const char* key) {
-    RunUnix({"xdotool", "key", key});
+    return setup.Focus();
 }
 
 TEST(Keyboard, TabWalksTheControlsInCreationOrder) {
-    PointerAway();
+    MovePointer(2, 2);
     SetupWindow setup;
     ASSERT_TRUE(setup.Started());
     // Clicking the window's background gives it the keyboard, as a person would; the pointer stays
@@ -176,9 +162,11 @@ TEST(Keyboard, TabWalksTheControlsInCreationOrder) {
     POINT background = setup.ClientToScreenPoint(5, 200);
     MovePointer(background.x, background.y);
     RunUnix({"xdotool", "click", "1"});
-    const int order[] = {IDC_SOURCE_ISO,    IDC_SOURCE_PATH,   IDC_SOURCE_BROWSE, IDC_FOLDER_PATH,
-                         IDC_FOLDER_BROWSE, IDC_SHORTCUT,      IDC_FREE_SPACE,    IDC_DELETE_ISO,
-                         IDC_INSTALL,       IDC_DETAILS_TOGGLE};
+    // The keyboard starts in the first empty field.
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_SOURCE_PATH); }, 30));
+    const int order[] = {IDC_SOURCE_BROWSE, IDC_FOLDER_PATH, IDC_FOLDER_BROWSE, IDC_SHORTCUT,
+                         IDC_FREE_SPACE,    IDC_DELETE_ISO,  IDC_INSTALL,       IDC_DETAILS_TOGGLE,
+                         IDC_SOURCE_ISO,    IDC_SOURCE_PATH};
     for (int id : order) {
         PressKey("Tab");
         EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(id); }, 30))
@@ -186,11 +174,108 @@ TEST(Keyboard, TabWalksTheControlsInCreationOrder) {
         if (id != IDC_SOURCE_BROWSE) continue;
         // A push button with the keyboard focus but no pointer: fill #26221F, accent frame.
         Screenshot shot;
-        EXPECT_TRUE(ShowsColour(setup, 524, 130, ColorAccent, "keyboard-focus", shot));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                shot = TakeScreenshot("keyboard-focus");
+                return setup.Pixel(shot, 524, 130) == ColorAccent;
+            },
+            30));
         EXPECT_EQ(HexColour(setup.Pixel(shot, 530, 125)), HexColour(PushButtonLook({.focused = true}).fill));
     }
     // Space presses the focused "Show details" button.
+    PressKey("shift+Tab");
+    PressKey("shift+Tab");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_DETAILS_TOGGLE); }, 30));
     PressKey("space");
     EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }, 30));
     EXPECT_EQ(setup.ClientSize().cy, 660);
+}
+
+// Gives the window the keyboard as a person would: a click on its background (without a window
+// manager the keys go to the window under the pointer, which stays there).
+static void TakeKeyboard(const SetupWindow& setup) {
+    POINT background = setup.ClientToScreenPoint(5, 200);
+    MovePointer(background.x, background.y);
+    RunUnix({"xdotool", "click", "1"});
+}
+
+TEST(Keyboard, EnterInstallsFromAnyFieldEscClosesAndTheFocusComesBack) {
+    TempFolder temp(L"keyboard-enter");
+    WriteBytes(temp / L"not-a-folder", "x");
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_FOLDER_PATH, L"");
+    TakeKeyboard(setup);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_SOURCE_PATH); }, 30));
+    // Enter in a field and on a check box: Install checks the (empty) folder and says so.
+    for (int field : {IDC_FOLDER_PATH, IDC_SHORTCUT}) {
+        SCOPED_TRACE(field);
+        while (FocusOf(setup) != setup.Control(field)) {
+            PressKey("Tab");
+            ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) != nullptr; }, 30));
+        }
+        PressKey("Return");
+        MessageBoxWindow box = setup.WaitForBox();
+        ASSERT_NE(box.box, nullptr) << "Enter started nothing";
+        EXPECT_EQ(box.text, L"Choose a folder to install to.");
+        box.Press(IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(field); }, 30))
+            << "the keyboard came back to where it was before the box";
+    }
+    EXPECT_TRUE(setup.Checked(IDC_SHORTCUT)) << "Enter on a check box installs rather than ticks it";
+    // A job that starts from Enter disables the field: the keyboard moves on to the button.
+    setup.SetText(IDC_FOLDER_PATH, (temp / L"not-a-folder").wstring());
+    PressKey("Return");
+    MessageBoxWindow box = setup.WaitForBox();
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, L"Couldn't create " + (temp / L"not-a-folder").wstring());
+    box.Press(IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_INSTALL); }, 30));
+    PressKey("Escape");
+    DWORD code = 99;
+    ASSERT_TRUE(setup.WaitForExit(code, 30)) << "Esc closes the window as its close button does";
+    EXPECT_EQ(code, 0u);
+}
+
+// The system shows keyboard cues only once the keyboard is used (Windows' default) while it lives.
+class CuesOnlyWithTheKeyboard {
+  public:
+    CuesOnlyWithTheKeyboard() { Set(FALSE); }
+    ~CuesOnlyWithTheKeyboard() { Set(TRUE); }
+
+  private:
+    static void Set(BOOL shown) {
+        SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(INT_PTR(shown)),
+                              SPIF_UPDATEINIFILE);
+    }
+};
+
+TEST(Keyboard, FocusShowsOnlyOnceTheKeyboardIsUsed) {
+    // A setup in an existing install has both fields filled: the keyboard starts on Install.
+    TempFolder install(L"keyboard-cues");
+    fs::create_directories(install / L"gravelorn-ashvane" / L".git");
+    WriteBytes(install / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex", "XEX2");
+    fs::copy_file(SetupExe(), install / L"GravelornSetup.exe");
+    CuesOnlyWithTheKeyboard cues;
+    MovePointer(2, 2);
+    SetupWindow setup({}, {}, install / L"GravelornSetup.exe");
+    ASSERT_TRUE(setup.Started());
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_INSTALL); }, 30));
+    GradientLook normal = PrimaryButtonLook({});
+    Screenshot shot;
+    // Focused by the window, not by the keyboard: no outline inside the button.
+    ASSERT_TRUE(
+        ShowsColour(setup, 533, 370, GradientRow(normal.top, normal.bottom, 11, 28), "cues-none", shot));
+    EXPECT_EQ(HexColour(setup.Pixel(shot, 48, 314)), HexColour(ColorCard));
+    TakeKeyboard(setup);
+    PressKey("Tab");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_DETAILS_TOGGLE); }, 30));
+    EXPECT_TRUE(ShowsColour(setup, 527, 400, FocusOutlineColor(false), "cues-toggle", shot));
+    PressKey("shift+Tab");
+    EXPECT_TRUE(ShowsColour(setup, 533, 370, FocusOutlineColor(true), "cues-install", shot));
+    EXPECT_EQ(HexColour(setup.Pixel(shot, 527, 400)), HexColour(PushButtonLook({}).fill));
+    // A check box shows it around its label (the disabled one is skipped).
+    PressKey("shift+Tab");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_FREE_SPACE); }, 30));
+    EXPECT_TRUE(ShowsColour(setup, 48, 314, FocusOutlineColor(false), "cues-check", shot));
 }

@@ -18,6 +18,17 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
     wineserver -w
     touch "$WINEPREFIX/.ready"
 fi
+if [ ! -f "$WINEPREFIX/.unmanaged" ]; then
+    # There is no window manager on the display: Wine places its windows itself instead of waiting
+    # two seconds for a manager at every window that goes away.
+    env -u DISPLAY wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.unmanaged"
+fi
+# The small volume of the tests (tests/small_volume.sh), when there is one, is drive S: here too.
+if mountpoint -q "$build/small-volume" 2>/dev/null; then
+    ln -sfn "$build/small-volume" "$WINEPREFIX/dosdevices/s:"
+fi
 # Wine links the user's desktop folder to the home folder; the shortcut of an install lands there.
 for desktop in "$WINEPREFIX"/drive_c/users/*/Desktop; do
     if [ -L "$desktop" ]; then

@@ -33,14 +33,8 @@ void PointerAway() {
     MovePointer(2, 2);
 }
 
-bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
-                 Screenshot& shot) {
-    return WaitUntil(
-        [&] {
-            shot = TakeScreenshot(name);
-            return setup.Pixel(shot, x, y) == colour;
-        },
-        60);
+void PressKey(const char* key) {
+    RunUnix({"xdotool", "key", key});
 }
 
 COLORREF Screenshot::At(int x, int y) const {
@@ -86,6 +80,16 @@ Screenshot TakeScreenshot(const std::string& name) {
     std::string unixFile = std::string(GRAVELORN_BUILD_DIR) + "/ui-shots/" + name + ".png";
     if (RunUnix({"import", "-window", "root", unixFile}) != 0) return {};
     return LoadPng(BuildDir() / L"ui-shots" / FromUtf8(name + ".png"));
+}
+
+bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
+                 Screenshot& shot, int seconds) {
+    return WaitUntil(
+        [&] {
+            shot = TakeScreenshot(name);
+            return setup.Pixel(shot, x, y) == colour;
+        },
+        seconds);
 }
 
 std::string HexColour(COLORREF colour) {
@@ -218,6 +222,20 @@ COLORREF SetupWindow::Pixel(const Screenshot& shot, int x, int y) const {
 
 void SetupWindow::Click(int id) const {
     PostMessageW(Control(id), BM_CLICK, 0, 0);
+}
+
+void SetupWindow::ClickWithPointer(int id, int clicks) const {
+    RECT rect = ClientRectOf(id);
+    POINT middle = ClientToScreenPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    MovePointer(middle.x, middle.y);
+    RunUnix({"xdotool", "click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+}
+
+HWND SetupWindow::Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+    return info.hwndFocus;
 }
 
 void SetupWindow::SetText(int id, const std::wstring& text) const {

@@ -17,6 +17,8 @@ int RunUnix(const std::vector<std::string>& args);
 void MovePointer(int x, int y);
 // The pointer rests outside the window, so that nothing is hot unless a test moves it there.
 void PointerAway();
+// Keys as xdotool names them ("Tab", "shift+Tab", "Return"), to the window that has the keyboard.
+void PressKey(const char* key);
 
 // The whole X screen, as `import -window root` takes it.
 struct Screenshot {
@@ -29,6 +31,12 @@ struct Screenshot {
 Screenshot LoadPng(const fs::path& file);
 Screenshot TakeScreenshot(const std::string& name);
 std::string HexColour(COLORREF colour);
+
+class SetupWindow;
+// Screenshots until the pixel (client coordinates) shows the colour: painting follows input a little
+// later. `shot` is the last screenshot.
+bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
+                 Screenshot& shot, int seconds = 60);
 
 struct MessageBoxWindow {
     HWND box = nullptr;
@@ -61,6 +69,10 @@ class SetupWindow {
     COLORREF Pixel(const Screenshot& shot, int x, int y) const;
 
     void Click(int id) const;
+    // A real click (or double-click) in the middle of the control, the pointer left there.
+    void ClickWithPointer(int id, int clicks = 1) const;
+    // The control that has the keyboard focus in the setup's window.
+    HWND Focus() const;
     void SetText(int id, const std::wstring& text) const;
     void Close() const;
     // The next message box of this process, or an empty one after the limit.
@@ -79,6 +91,3 @@ class SetupWindow {
 
 inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";
 
-// Screenshots until the pixel shows the colour (painting follows input a little later).
-bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
-                 Screenshot& shot);

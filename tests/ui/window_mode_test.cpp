@@ -3,6 +3,7 @@
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
+#include "tests/ui/window_job.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 
@@ -10,54 +11,10 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-// A window whose jobs find every tool and the project in the test world. The release lookup
-// goes to a closed port on this machine, so the job takes the setup's own release tag; its
-// attempts pause only briefly.
-static EnvironmentChanges InstallEnvironment(const TempFolder& temp, const std::wstring& buildSwitches = {}) {
-    auto environment = WorldEnvironment(buildSwitches);
-    environment[L"GRAVELORN_SETUP_GITHUB_API"] = L"http://127.0.0.1:9";
-    environment[L"GRAVELORN_SETUP_NETWORK_LIMITS"] = QuickRetries;
-    environment[L"GRAVELORN_TEST_LAUNCHER_FILE"] = (temp / L"launcher.txt").wstring();
-    environment[L"GRAVELORN_TEST_PID_FILE"] = FromUtf8(UnixPath(temp / L"pids.txt"));
-    return environment;
-}
-
-static std::vector<std::wstring> PaneLines(const SetupWindow& setup) {
-    std::wstring text = setup.LongText(IDC_DETAILS_LOG);
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
-static bool HasLine(const std::vector<std::wstring>& lines, const std::wstring& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Linux processes the build started, from the build script's pid file.
-static std::vector<std::string> BuildPids(const TempFolder& temp) {
-    std::vector<std::string> pids;
-    for (const auto& [name, pid] : BuildProcesses(temp / L"pids.txt"))
-        pids.push_back(pid);
-    return pids;
-}
-
-static bool AllEnded(const std::vector<std::string>& pids) {
-    for (const std::string& pid : pids)
-        if (LinuxProcessAlive(pid)) return false;
-    return true;
-}
-
 static fs::path DesktopShortcut() {
     wchar_t desktop[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
     return fs::path(desktop) / L"Gravelorn Ashvane.lnk";
-}
-
-static void FillIn(const SetupWindow& setup, const fs::path& source, const fs::path& folder) {
-    setup.SetText(IDC_SOURCE_PATH, source.wstring());
-    setup.SetText(IDC_FOLDER_PATH, folder.wstring());
 }
 
 TEST(WindowInstall, WholeInstallThenPlay) {
@@ -155,15 +112,6 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     box.Press(IDOK);
 }
 
-// Starts a slow build and waits until the build script is running.
-static void StartSlowBuild(const SetupWindow& setup, const TempFolder& temp) {
-    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
-    setup.Click(IDC_INSTALL);
-    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600))
-        << ToUtf8(setup.Text(IDC_STATUS));
-    ASSERT_EQ(BuildPids(temp).size(), 2u);
-}
-
 TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     TempFolder temp(L"window-cancel");
     SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
@@ -248,7 +196,12 @@ TEST(WindowInstall, AutoUpdateRebuildsAndStartsTheLauncher) {
     DWORD code = 99;
     ASSERT_TRUE(setup.WaitForExit(code, 600)) << "the window closes itself after the update";
     EXPECT_EQ(code, 0u);
-    EXPECT_NE(ReadBytes(temp / L"launcher.txt").find("program GravelornLauncher"), std::string::npos);
+    // The launcher outlives the setup; it records itself soon after.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadBytes(temp / L"launcher.txt").find("program GravelornLauncher") != std::string::npos;
+        },
+        30));
     std::vector<std::string> log = SplitLines(ReadBytes(folder / L"setup.log"));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop).\r");

@@ -2,10 +2,11 @@
 // go in whole and in order, and the pane sheds its oldest 100000 characters whenever it holds
 // more than 400000 before a line is appended, however many lines arrive at once.
 #include "services/messages.h"
+#include "tests/ui/in_process_window.h"
 #include "services/report.h"
 #include "ui/controls.h"
+#include "ui/log_pane.h"
 #include "ui/main_window.h"
-#include "ui/window_proc.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -14,21 +15,8 @@
 #include <string>
 #include <vector>
 
-static void MakeWindowOnce() {
-    static bool made = [] {
-        CreateUiFont();
-        RegisterMainWindowClass(GetModuleHandleW(nullptr));
-        return CreateMainWindow(GetModuleHandleW(nullptr), L"");
-    }();
-    ASSERT_TRUE(made);
-}
-
 static void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    PumpUntil([] { return LogPaneInStep(); });
 }
 
 // What the pane holds after the lines, appended one at a time by the rule.

@@ -11,6 +11,7 @@ GRAVELORN_TEST_BUILD (comma-separated) changes what it does:
   nolauncher    succeed without build/runtime/GravelornLauncher.exe
   slow          about five minutes of slow progress, with a child `sleep`
   flood=N       N short lines as fast as possible, then succeed
+  flood-rate=R  with flood: at most R lines a second (a build of a real pace)
   invalid-utf8  one line holding the bytes 41 E9
 GRAVELORN_TEST_PID_FILE, if set, receives "build.py PID" (and "sleep PID"
 in slow mode) so that a test can check that a killed tree is gone.
@@ -170,9 +171,15 @@ def compile_steps(opts):
 
     if "flood" in opts:
         count = int(opts["flood"] or "10000")
+        rate = int(opts.get("flood-rate") or "0")
         lines = b"".join(b"flood line %d\n" % i for i in range(count))
+        begun, sent = time.monotonic(), 0
         for start in range(0, len(lines), 65536):
-            emit(lines[start:start + 65536])
+            chunk = lines[start:start + 65536]
+            emit(chunk)
+            sent += chunk.count(b"\n")
+            if rate and sent / rate > time.monotonic() - begun:
+                time.sleep(sent / rate - (time.monotonic() - begun))
 
     if "invalid-utf8" in opts:
         emit(b"bad bytes: \x41\xe9\n")

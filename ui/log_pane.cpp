@@ -1,0 +1,110 @@
+#include "ui/log_pane.h"
+
+#include <algorithm>
+
+void LogPaneText::Resync(std::size_t length) {
+    control_ = length;
+    cut_ = 0;
+    pending_.clear();
+    pendingStart_ = 0;
+}
+
+std::size_t LogPaneText::Length() const {
+    return control_ - cut_ + pending_.size() - pendingStart_;
+}
+
+bool LogPaneText::InStep() const {
+    return cut_ == 0 && pendingStart_ == pending_.size();
+}
+
+void LogPaneText::ShedOldest() {
+    std::size_t shed = LogPaneShed;
+    std::size_t fromControl = std::min(shed, control_ - cut_);
+    cut_ += fromControl;
+    pendingStart_ += std::min(shed - fromControl, pending_.size() - pendingStart_);
+}
+
+void LogPaneText::Add(const std::wstring& line) {
+    if (Length() > LogPaneLimit) ShedOldest();
+    // Text shed from the waiting part is dropped once it is a good share of the buffer.
+    if (pendingStart_ > 65536 && pendingStart_ * 2 > pending_.size()) {
+        pending_.erase(0, pendingStart_);
+        pendingStart_ = 0;
+    }
+    pending_ += line;
+    pending_ += L"\r\n";
+}
+
+LogPaneText::Edit LogPaneText::NextEdit(std::size_t limit) {
+    Edit edit;
+    edit.cut = cut_;
+    std::size_t take = std::min(limit, pending_.size() - pendingStart_);
+    edit.text.assign(pending_, pendingStart_, take);
+    pendingStart_ += take;
+    if (pendingStart_ == pending_.size()) {
+        pending_.clear();
+        pendingStart_ = 0;
+    }
+    control_ = control_ - cut_ + take;
+    cut_ = 0;
+    return edit;
+}
+
+static LogPaneText PaneText;
+// Microseconds one character costs the edit control, learnt as the pane fills (Wine's wraps each
+// line with Uniscribe: about half a microsecond a character).
+static double MicrosecondsPerChar = 0.7;
+
+double NowMs() {
+    static const double ticksPerMs = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return double(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) / ticksPerMs;
+}
+
+void AddToLogPane(HWND pane, const std::wstring& line) {
+    // Whatever the control holds when it is in step is where the next lines go.
+    if (PaneText.InStep()) PaneText.Resync(std::size_t(GetWindowTextLengthW(pane)));
+    PaneText.Add(line);
+}
+
+bool LogPaneInStep() {
+    return PaneText.InStep();
+}
+
+static void Apply(HWND pane, const LogPaneText::Edit& edit) {
+    if (edit.cut > 0) {
+        SendMessageW(pane, EM_SETSEL, 0, LPARAM(edit.cut));
+        SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(L""));
+    }
+    if (edit.text.empty()) return;
+    int length = GetWindowTextLengthW(pane);
+    SendMessageW(pane, EM_SETSEL, WPARAM(length), LPARAM(length));
+    SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(edit.text.c_str()));
+}
+
+bool FeedLogPane(HWND pane, double budgetMs) {
+    if (PaneText.InStep()) return true;
+    double start = NowMs();
+    bool visible = IsWindowVisible(pane);
+    if (visible) SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
+    do {
+        double left = budgetMs - (NowMs() - start);
+        std::size_t limit = std::size_t(std::max(4096.0, left * 1000.0 / MicrosecondsPerChar));
+        double before = NowMs();
+        LogPaneText::Edit edit = PaneText.NextEdit(limit);
+        Apply(pane, edit);
+        double spent = NowMs() - before;
+        if (edit.text.size() >= 4096)
+            MicrosecondsPerChar = (MicrosecondsPerChar + spent * 1000.0 / double(edit.text.size())) / 2;
+    } while (!PaneText.InStep() && NowMs() - start < budgetMs);
+    if (visible) {
+        SendMessageW(pane, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    }
+    return PaneText.InStep();
+}
