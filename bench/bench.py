@@ -5,7 +5,8 @@ reference measured in the same run, and their ratio against the figure's limit.
 Started by bench/run.sh, which builds build-bench/ first. Settings from the environment:
 BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
 BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
-default 512), BENCH_ONLY (figure numbers to run, e.g. "1 2").
+default 512), BENCH_WINDOW_LINES (lines of figure 7, default 500000), BENCH_ONLY (figure numbers to
+run, e.g. "1 2").
 """
 import http.server
 import os
@@ -415,10 +416,60 @@ def figure_resume():
            broken_ms / whole_ms, 1.1, "lower")
 
 
+# 7: the window while a build floods it, against the same window idle; the pane against setup.log.
+WINDOW_FLOOD_LINES = int(os.environ.get("BENCH_WINDOW_LINES", "500000"))
+
+
+def window_flood_run():
+    checkout = DATA / "window-flood" / "gravelorn-ashvane"
+    shutil.rmtree(checkout.parent, ignore_errors=True)
+    checkout.mkdir(parents=True)
+    done = subprocess.run(["wine", str(BIN / "bench_window_flood.exe"), win(checkout), win(BIN / "flood-bin")],
+                          env=dict(ENV, BENCH_FLOOD_LINES=str(WINDOW_FLOOD_LINES)), capture_output=True, text=True,
+                          timeout=1800)
+    for line in done.stdout.splitlines():
+        if line.startswith("window "):
+            return {k: float(v) for k, v in (f.split("=") for f in line.split()[1:])}
+    raise RuntimeError("no figures: " + (done.stderr.strip() or done.stdout.strip())[-300:])
+
+
+def figure_window_flood():
+    name = "window under a flood"
+    if not os.environ.get("DISPLAY"):
+        missing("7", name, "no X display")
+        return
+    if not (BIN / "bench_window_flood.exe").exists():
+        missing("7", name, "bench_window_flood.exe was not built")
+        return
+    note(f"figure 7: {WINDOW_FLOOD_LINES:,} lines, {RUNS} runs")
+    try:
+        runs = [window_flood_run() for _ in range(RUNS)]
+    except (RuntimeError, subprocess.TimeoutExpired) as error:
+        missing("7", name, str(error)[:200])
+        return
+    for r in runs:
+        note(f"  worker {r['worker_ms']:.0f} ms, pane {r['pane_ms']:.0f} ms, busy worst {r['busy_click_worst']:.1f} ms "
+             f"(click) {r['busy_null_worst']:.1f} ms (WM_NULL), {r['busy_click_count']:.0f} probes")
+    worst = max(max(r["busy_click_worst"], r["busy_null_worst"]) for r in runs)
+    idle_worst = max(max(r["idle_click_worst"], r["idle_null_worst"]) for r in runs)
+    figure("7", "UI latency under a flood (ms)",
+           f"worst {worst:.1f}, median click {median([r['busy_click_median'] for r in runs]):.1f} "
+           f"WM_NULL {median([r['busy_null_median'] for r in runs]):.1f}",
+           f"idle: worst {idle_worst:.1f}, median click {median([r['idle_click_median'] for r in runs]):.1f} "
+           f"WM_NULL {median([r['idle_null_median'] for r in runs]):.1f}",
+           worst / 100.0, 1.0, "lower", "[ratio: the worst against 100 ms]")
+    worker = median([r["worker_ms"] for r in runs])
+    pane = median([r["pane_ms"] for r in runs])
+    figure("7p", "lines/s into the pane", count(WINDOW_FLOOD_LINES * 1000 / pane),
+           count(WINDOW_FLOOD_LINES * 1000 / worker) + " (the build into setup.log)", worker / pane, 1.0, "higher",
+           f"[the pane had every line {pane - worker:.0f} ms after setup.log]")
+
+
 def main():
     DATA.mkdir(parents=True, exist_ok=True)
     steps = [("1", figures_build_output), ("2", figure_already_built), ("3", figure_leftover_scan),
-             ("4", figure_size), ("5", figure_window), ("6", figure_download), ("6", figure_resume)]
+             ("4", figure_size), ("5", figure_window), ("6", figure_download), ("6", figure_resume),
+             ("7", figure_window_flood)]
     for number, step in steps:
         if wanted(number):
             step()
