@@ -42,8 +42,6 @@ static void RunMessageLoop() {
 }
 
 int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::wstring>& args) {
-    // The dialogs, the shortcut and the capture are COM objects of this thread.
-    ComApartment com;
     StartUp();
     std::wstring updateFolder = LastOptionValue(args, L"--update");
     if (!RegisterMainWindowClass(instance) || !CreateMainWindow(instance, updateFolder)) {
@@ -51,6 +49,10 @@ int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::ws
         return 1;
     }
     ShowWindow(MainWindow, showCommand);
+    // The window is painted whole first: COM (a good part of the start under Wine) is needed only
+    // by the dialogs, the taskbar, the shortcut and the capture, which come later on this thread.
+    RedrawWindow(MainWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ComApartment com;
     std::wstring snapshot = FirstNonEmptyOptionValue(args, L"--snapshot");
     if (!snapshot.empty()) return Snapshot(snapshot);
     if (AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);

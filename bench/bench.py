@@ -5,8 +5,8 @@ reference measured in the same run, and their ratio against the figure's limit.
 Started by bench/run.sh, which builds build-bench/ first. Settings from the environment:
 BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
 BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
-default 512), BENCH_WINDOW_LINES (lines of figure 7, default 500000), BENCH_ONLY (figure numbers to
-run, e.g. "1 2").
+default 512), BENCH_WINDOW_LINES and BENCH_WINDOW_RATE (lines of figure 7, default 500000, and the
+pace of its paced build, default 20000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
 """
 import http.server
 import os
@@ -420,13 +420,17 @@ def figure_resume():
 WINDOW_FLOOD_LINES = int(os.environ.get("BENCH_WINDOW_LINES", "500000"))
 
 
-def window_flood_run():
+# The pace of a fast real build (the build script's own output reached about 11,000 lines/s).
+WINDOW_FLOOD_RATE = int(os.environ.get("BENCH_WINDOW_RATE", "20000"))
+
+
+def window_flood_run(rate=0):
     checkout = DATA / "window-flood" / "gravelorn-ashvane"
     shutil.rmtree(checkout.parent, ignore_errors=True)
     checkout.mkdir(parents=True)
+    env = dict(ENV, BENCH_FLOOD_LINES=str(WINDOW_FLOOD_LINES), BENCH_FLOOD_RATE=str(rate))
     done = subprocess.run(["wine", str(BIN / "bench_window_flood.exe"), win(checkout), win(BIN / "flood-bin")],
-                          env=dict(ENV, BENCH_FLOOD_LINES=str(WINDOW_FLOOD_LINES)), capture_output=True, text=True,
-                          timeout=1800)
+                          env=env, capture_output=True, text=True, timeout=1800)
     for line in done.stdout.splitlines():
         if line.startswith("window "):
             return {k: float(v) for k, v in (f.split("=") for f in line.split()[1:])}
@@ -444,10 +448,11 @@ def figure_window_flood():
     note(f"figure 7: {WINDOW_FLOOD_LINES:,} lines, {RUNS} runs")
     try:
         runs = [window_flood_run() for _ in range(RUNS)]
+        paced = [window_flood_run(WINDOW_FLOOD_RATE) for _ in range(RUNS)]
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         missing("7", name, str(error)[:200])
         return
-    for r in runs:
+    for r in runs + paced:
         note(f"  worker {r['worker_ms']:.0f} ms, pane {r['pane_ms']:.0f} ms, busy worst {r['busy_click_worst']:.1f} ms "
              f"(click) {r['busy_null_worst']:.1f} ms (WM_NULL), {r['busy_click_count']:.0f} probes")
     worst = max(max(r["busy_click_worst"], r["busy_null_worst"]) for r in runs)
@@ -458,11 +463,17 @@ def figure_window_flood():
            f"idle: worst {idle_worst:.1f}, median click {median([r['idle_click_median'] for r in runs]):.1f} "
            f"WM_NULL {median([r['idle_null_median'] for r in runs]):.1f}",
            worst / 100.0, 1.0, "lower", "[ratio: the worst against 100 ms]")
-    worker = median([r["worker_ms"] for r in runs])
-    pane = median([r["pane_ms"] for r in runs])
-    figure("7p", "lines/s into the pane", count(WINDOW_FLOOD_LINES * 1000 / pane),
-           count(WINDOW_FLOOD_LINES * 1000 / worker) + " (the build into setup.log)", worker / pane, 1.0, "higher",
-           f"[the pane had every line {pane - worker:.0f} ms after setup.log]")
+    for label, sample in (("7p", paced), ("7q", runs)):
+        worker = median([r["worker_ms"] for r in sample])
+        pane = median([r["pane_ms"] for r in sample])
+        pace = f"a build of {WINDOW_FLOOD_RATE:,} lines/s" if sample is paced else "a build as fast as it can"
+        figure(label, "lines/s into the pane", count(WINDOW_FLOOD_LINES * 1000 / pane),
+               count(WINDOW_FLOOD_LINES * 1000 / worker) + " (the build into setup.log)", worker / pane, 1.0,
+               "higher", f"[{pace}; the pane had every line {pane - worker:.0f} ms after setup.log]")
+    worst = max(max(r["busy_click_worst"], r["busy_null_worst"]) for r in paced)
+    figure("7r", "UI latency, paced build (ms)", f"worst {worst:.1f}",
+           f"idle: worst {max(max(r['idle_click_worst'], r['idle_null_worst']) for r in paced):.1f}",
+           worst / 100.0, 1.0, "lower", f"[{WINDOW_FLOOD_RATE:,} lines/s]")
 
 
 def main():

@@ -1,6 +1,7 @@
 // A build that prints as fast as it can: N lines of about 80 bytes, mixed like a real build's
 // output (step counters, status lines, progress meters and plain compiler lines).
-//   bench_flood N, or with BENCH_FLOOD_LINES=N in the environment (standing in for the build script)
+//   bench_flood N, or with BENCH_FLOOD_LINES=N in the environment (standing in for the build script);
+//   BENCH_FLOOD_RATE=R holds it to R lines a second, a real build's pace.
 #include "bench/flood_lines.h"
 
 #include <windows.h>
@@ -17,6 +18,9 @@ int wmain(int argc, wchar_t** argv) {
         total = wcstoll(fromEnvironment, nullptr, 10);
     else if (argc > 1)
         total = wcstoll(argv[1], nullptr, 10);
+    length = GetEnvironmentVariableW(L"BENCH_FLOOD_RATE", fromEnvironment, 32);
+    double rate = length > 0 && length < 32 ? wcstod(fromEnvironment, nullptr) : 0;
+    ULONGLONG start = GetTickCount64();
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     std::string block;
     block.reserve(1 << 17);
@@ -29,6 +33,11 @@ int wmain(int argc, wchar_t** argv) {
             DWORD written = 0;
             if (!WriteFile(out, block.data(), DWORD(block.size()), &written, nullptr)) return 1;
             block.clear();
+            if (rate > 0) {
+                ULONGLONG due = start + ULONGLONG(double(i + 1) * 1000.0 / rate);
+                ULONGLONG now = GetTickCount64();
+                if (due > now) Sleep(DWORD(due - now));
+            }
         }
     }
     return 0;

@@ -28,6 +28,10 @@ fi
 # earlier run may lack the display).
 wineserver -k 2>/dev/null || true
 "$root/cmake/wine-run.sh" "$build/bench/bench_one_line.exe" >/dev/null
+# No window manager runs on the display: Wine places windows itself rather than wait up to two
+# seconds for a manager whenever one is shown, moved or closed (the window tests do the same).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wineserver -w
 wineserver -p 2>/dev/null || true  # already running is fine
 trap 'wineserver -k || true' EXIT
 # Wine starts its desktop process for the first program that needs a window (COM does) and hands

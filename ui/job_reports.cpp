@@ -35,20 +35,25 @@ bool OutcomeNext() {
     return !Taken.empty() && Taken.front().message == MsgDone;
 }
 
-// Only the last of a run of status texts or progress figures is ever seen.
-bool Superseded() {
-    UINT message = Taken.front().message;
-    return (message == MsgStatus || message == MsgProgress) && Taken.size() > 1 &&
-           Taken[1].message == message;
-}
+// Everything taken in one turn is shown before the window paints again, so of the status texts
+// and progress figures only the last of each is ever seen (a fast build makes one a line).
+struct Latest {
+    std::optional<std::wstring> status;
+    std::optional<int> progress;
+};
 
-void Show(const WindowReport& report, HWND pane) {
+void Show(WindowReport& report, HWND pane, Latest& latest) {
     switch (report.message) {
     case MsgLog: AddToLogPane(pane, report.text); break;
-    case MsgStatus: SetWindowTextW(Control(IDC_STATUS), report.text.c_str()); break;
-    case MsgProgress: SetProgress(int(INT_PTR(report.wParam))); break;
+    case MsgStatus: latest.status = std::move(report.text); break;
+    case MsgProgress: latest.progress = int(INT_PTR(report.wParam)); break;
     default: break;
     }
+}
+
+void ShowLatest(const Latest& latest) {
+    if (latest.status) SetWindowTextW(Control(IDC_STATUS), latest.status->c_str());
+    if (latest.progress) SetProgress(*latest.progress);
 }
 
 // Until the box of the outcome is closed the taskbar button shows it, flashing when the window
@@ -98,8 +103,14 @@ LRESULT TakeReports() {
     double start = NowMs();
     WindowReports.TakeAll(Taken);
     HWND pane = Control(IDC_DETAILS_LOG);
-    for (; !Taken.empty() && !OutcomeNext(); Taken.pop_front())
-        if (!Superseded()) Show(Taken.front(), pane);
+    Latest latest;
+    // However many reports wait, a turn takes only what fits its time; the rest waits for the next.
+    for (std::size_t n = 1; !Taken.empty() && !OutcomeNext(); ++n) {
+        Show(Taken.front(), pane, latest);
+        Taken.pop_front();
+        if (n % 4096 == 0 && NowMs() - start > TurnBudgetMs) break;
+    }
+    ShowLatest(latest);
     FeedLogPane(pane, TurnBudgetMs - (NowMs() - start));
     std::optional<WindowReport> outcome;
     if (OutcomeNext() && LogPaneInStep() && !OutcomeHeld) {

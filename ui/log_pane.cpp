@@ -90,8 +90,16 @@ static void Apply(HWND pane, const LogPaneText::Edit& edit) {
 bool FeedLogPane(HWND pane, double budgetMs) {
     if (PaneText.InStep()) return true;
     double start = NowMs();
+    // A shown edit control takes text several times slower than a hidden one (Wine's lays out
+    // each line with a device context of the window), so the pane is hidden while it takes text
+    // unless it has the keyboard (a hidden control would lose it); nothing paints meanwhile.
     bool visible = IsWindowVisible(pane);
-    if (visible) SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
+    bool hidden = visible && GetFocus() != pane;
+    constexpr UINT quietly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    if (hidden)
+        SetWindowPos(pane, nullptr, 0, 0, 0, 0, quietly | SWP_HIDEWINDOW);
+    else if (visible)
+        SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
     do {
         double left = budgetMs - (NowMs() - start);
         std::size_t limit = std::size_t(std::max(4096.0, left * 1000.0 / MicrosecondsPerChar));
@@ -102,9 +110,10 @@ bool FeedLogPane(HWND pane, double budgetMs) {
         if (edit.text.size() >= 4096)
             MicrosecondsPerChar = (MicrosecondsPerChar + spent * 1000.0 / double(edit.text.size())) / 2;
     } while (!PaneText.InStep() && NowMs() - start < budgetMs);
-    if (visible) {
+    if (hidden)
+        SetWindowPos(pane, nullptr, 0, 0, 0, 0, quietly | SWP_SHOWWINDOW);
+    else if (visible)
         SendMessageW(pane, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-    }
+    if (visible) RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
     return PaneText.InStep();
 }

@@ -7,7 +7,10 @@
 #include "ui/job_signals.h"
 #include "ui/main_window.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <thread>
@@ -29,14 +32,28 @@ struct Recorder final : JobSignals {
     }
 };
 
-// The reports of a short job, from a worker thread as a real job makes them.
+HWND Bar() {
+    return GetDlgItem(MainWindow, IDC_PROGRESS);
+}
+
+bool Marquee() {
+    return (GetWindowLongW(Bar(), GWL_STYLE) & PBS_MARQUEE) != 0;
+}
+
+// A report of the job, from a worker thread as a real job makes it, shown before the next one (the
+// window shows only the last of the figures that wait together).
+void Report(const std::function<void()>& report, const std::function<bool()>& shown) {
+    std::thread worker(report);
+    worker.join();
+    ASSERT_TRUE(PumpUntil(shown));
+}
+
 void RunJob(bool success) {
+    Report([] { ReportStepProgress(40); }, [] { return SendMessageW(Bar(), PBM_GETPOS, 0, 0) == 40; });
+    Report([] { ShowUnmeasuredProgress(); }, [] { return Marquee(); });
+    Report([] { ReportStepProgress(70); },
+           [] { return !Marquee() && SendMessageW(Bar(), PBM_GETPOS, 0, 0) == 70; });
     std::thread worker([success] {
-        ReportStepProgress(40);
-        Log(L"one");
-        ShowUnmeasuredProgress();
-        Log(L"two");
-        ReportStepProgress(70);
         Log(success ? L"Done." : L"It failed.");
         PostDone(success, success ? L"Done." : L"It failed.");
     });
