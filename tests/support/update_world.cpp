@@ -4,10 +4,6 @@
 #include "services/files.h"
 #include "services/text.h"
 
-static fs::path SourceDir() {
-    return fs::path(L"Z:" + FromUtf8(GRAVELORN_SOURCE_DIR)).make_preferred();
-}
-
 UpdateWorld::UpdateWorld() : oldPath_(EnvironmentVariable(L"PATH")) {
     // The fixture's own Git runs are found on this process's PATH.
     SetEnvironmentVariableW(L"PATH", PathWithTools().c_str());
