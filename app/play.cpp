@@ -1,6 +1,7 @@
 #include "app/play.h"
 
 #include "install/layout.h"
+#include "services/files.h"
 #include "services/process.h"
 #include "services/unique.h"
 
@@ -33,8 +34,7 @@ std::wstring PlayCommandLine(const std::wstring& gameExe, const std::vector<std:
 int RunPlay(const std::vector<std::wstring>& args) {
     std::wstring folder = args.size() > 1 ? args[1] : std::wstring();
     fs::path game = GameExePath(folder);
-    std::error_code error;
-    if (!fs::exists(game, error)) return 3;
+    if (!Exists(game)) return 3;
     std::vector<std::wstring> gameArguments(args.begin() + std::min<size_t>(2, args.size()), args.end());
     std::wstring commandLine = PlayCommandLine(game.wstring(), gameArguments);
     std::wstring workingFolder = game.parent_path().wstring();

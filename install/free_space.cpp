@@ -156,10 +156,9 @@ void FreeUpSpace(Job& job) {
 void DeleteDiscImage(Job& job) {
     if (job.gameAlreadyExtracted || !job.choices.deleteDiscImage) return;
     const std::wstring& image = job.choices.source;
-    std::error_code error;
-    if (image.empty() || !fs::is_regular_file(image, error)) return;
+    if (image.empty() || !IsExistingFile(image)) return;
     if (!Exists(ExtractedGameMarker(job.checkoutFolder))) return;
-    if (!fs::remove(image, error) || error) {
+    if (!DeleteOneFile(image)) {
         Log(L"Couldn't delete the disc image " + image);
         return;
     }

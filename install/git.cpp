@@ -1,5 +1,6 @@
 #include "install/git.h"
 
+#include "services/files.h"
 #include "services/process.h"
 #include "services/text.h"
 #include "services/unique.h"
@@ -64,8 +65,7 @@ std::vector<std::string> SplitNul(std::string_view text) {
 
 fs::path GitFolderOf(const fs::path& checkout) {
     fs::path dotGit = checkout / L".git";
-    std::error_code error;
-    if (fs::is_directory(dotGit, error)) return dotGit;
+    if (IsExistingFolder(dotGit)) return dotGit;
     // A .git file holds one line "gitdir: <path>", relative to the working copy or absolute.
     UniqueFile file(CreateFileW(dotGit.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
@@ -79,7 +79,7 @@ fs::path GitFolderOf(const fs::path& checkout) {
     if (!line.starts_with(prefix)) return dotGit;
     fs::path target = FromUtf8(line.substr(prefix.size()));
     if (target.is_relative()) target = checkout / target;
-    return fs::is_directory(target, error) ? target.lexically_normal() : dotGit;
+    return IsExistingFolder(target) ? target.lexically_normal() : dotGit;
 }
 
 Git::Git(const Job& job, std::wstring networkOptions)

@@ -32,10 +32,9 @@ std::wstring GitStallSeconds(const NetworkLimits& limits) {
 namespace {
 
 bool IsNonEmptyFolder(const fs::path& folder) {
-    std::error_code error;
-    if (!fs::exists(folder, error)) return false;
-    if (!fs::is_directory(folder, error)) return true;
-    return fs::directory_iterator(folder, error) != fs::directory_iterator();
+    if (!Exists(folder)) return false;
+    if (!IsExistingFolder(folder)) return true;
+    return IsEmptyFolder(folder) == false;
 }
 
 std::wstring NotACopyMessage(const Job& job) {
@@ -46,10 +45,9 @@ std::wstring NotACopyMessage(const Job& job) {
 // Git passes over a damaged .git folder and looks in the folders above: its updates would then
 // force-checkout whatever repository holds the install folder. Only a .git Git itself takes is used.
 bool IsUsableGitFolder(const fs::path& dotGit) {
-    std::error_code error;
-    if (!fs::is_directory(dotGit, error)) return true; // a link file: Git follows it or stops
-    return Exists(dotGit / L"HEAD") && fs::is_directory(dotGit / L"objects", error) &&
-           fs::is_directory(dotGit / L"refs", error);
+    if (!IsExistingFolder(dotGit)) return true; // a link file: Git follows it or stops
+    return Exists(dotGit / L"HEAD") && IsExistingFolder(dotGit / L"objects") &&
+           IsExistingFolder(dotGit / L"refs");
 }
 
 // The clone is made beside the checkout folder and moved into place only once it is complete, so a

@@ -96,8 +96,7 @@ static fs::path SystemTar() {
 static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs::path& staging,
                        const fs::path& folder) {
     const fs::path toolsFolder = archive.parent_path();
-    std::error_code ignored;
-    fs::create_directories(staging, ignored);
+    CreateFolders(staging);
     if (!MarkUnpacking(staging)) {
         DWORD error = GetLastError();
         RemoveOwnFiles(staging);
@@ -137,9 +136,7 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     }
     fs::path relative = found.lexically_relative(staging);
     MarkUnpacked(staging);
-    std::error_code error;
-    fs::rename(staging, folder, error);
-    if (error) {
+    if (!MovePath(staging, folder)) {
         RemoveOwnFiles(staging);
         throw Failed(L"Couldn't move the unpacked " + tool.name + L" into " + folder.wstring() + L".");
     }

@@ -9,8 +9,7 @@
 static constexpr wchar_t UnpackingMarkName[] = L"unpacking-by-gravelorn-setup.txt";
 
 bool UnpackedBySetup(const fs::path& toolFolder) {
-    std::error_code error;
-    return fs::is_regular_file(toolFolder / ToolUnpackedMarkName, error);
+    return IsExistingFile(toolFolder / ToolUnpackedMarkName);
 }
 
 static bool WriteMark(const fs::path& folder, const wchar_t* markName) {
@@ -29,26 +28,18 @@ bool MarkUnpacking(const fs::path& staging) {
 // that still carries one of them.
 void MarkUnpacked(const fs::path& staging) {
     WriteMark(staging, ToolUnpackedMarkName);
-    std::error_code ignored;
-    fs::remove(staging / UnpackingMarkName, ignored);
-}
-
-static bool IsEmptyFolder(const fs::path& folder) {
-    std::error_code error;
-    return fs::is_directory(folder, error) && fs::is_empty(folder, error) && !error;
+    DeleteOneFile(staging / UnpackingMarkName);
 }
 
 static bool HasMark(const fs::path& folder, const wchar_t* markName) {
-    std::error_code error;
-    return fs::is_directory(folder, error) && fs::is_regular_file(folder / markName, error);
+    return IsExistingFolder(folder) && IsExistingFile(folder / markName);
 }
 
 // A staging folder is the setup's own with either mark: the unpacking one while tar fills it,
 // the finished one from just before it is moved into place.
 static bool MayClear(const fs::path& folder, bool staging) {
-    std::error_code error;
-    if (!fs::exists(folder, error) && !error) return true;
-    if (IsEmptyFolder(folder)) return true;
+    if (PathKindOf(folder) == PathKind::Missing) return true;
+    if (IsEmptyFolder(folder) == true) return true;
     return HasMark(folder, ToolUnpackedMarkName) || (staging && HasMark(folder, UnpackingMarkName));
 }
 
@@ -75,19 +66,23 @@ bool RemoveOwnFiles(const fs::path& path) {
 // Deep enough for the layouts of the tool archives (bin\, cmd\, cmake-x.y\bin\), no deeper.
 static constexpr int MaxFindDepth = 3;
 
-fs::path FindFile(const fs::path& folder, const std::wstring& fileName) {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code ignored;
-        if (entry.is_directory(ignored)) {
-            if (walk.depth() >= MaxFindDepth) walk.disable_recursion_pending();
-            continue;
+// Depth first, each folder in its listed order; folder links are not entered.
+static fs::path FindFileAt(const fs::path& folder, const std::wstring& fileName, int depth) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (IsFolder(entry)) {
+            if (depth < MaxFindDepth && !IsLink(entry)) {
+                fs::path found = FindFileAt(folder / entry.cFileName, fileName, depth + 1);
+                if (!found.empty()) return found;
+            }
+        } else if (fileName == entry.cFileName) {
+            return folder / entry.cFileName;
         }
-        if (walk.depth() <= MaxFindDepth && entry.path().filename() == fileName) return entry.path();
     }
     return {};
+}
+
+fs::path FindFile(const fs::path& folder, const std::wstring& fileName) {
+    return FindFileAt(folder, fileName, 0);
 }
 
 fs::path FindUnpackedTool(const fs::path& toolsFolder, const ToolEntry& tool) {

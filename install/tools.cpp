@@ -83,8 +83,7 @@ static void PrepareTool(Job& job, const ToolEntry& tool) {
 
 void PrepareTools(Job& job) {
     Stage(L"Checking the tools");
-    std::error_code ignored;
-    fs::create_directories(job.toolsFolder, ignored);
+    CreateFolders(job.toolsFolder);
     for (const ToolEntry& tool : ToolTable())
         PrepareTool(job, tool);
 }

@@ -180,13 +180,6 @@ void RemoveStaleLocks(const fs::path& gitFolder, bool ofTheIndex) {
         if (ref.ends_with(".lock")) DeleteFileW(LongPath(InTree(gitFolder, ref)).c_str());
 }
 
-// Folders one by one, each in the \\?\ form: a saved file's folder may lie deep.
-void CreateFolders(const fs::path& folder) {
-    if (folder.empty() || folder == folder.parent_path() || KindOf(folder) != EntryKind::None) return;
-    CreateFolders(folder.parent_path());
-    CreateDirectoryW(LongPath(folder).c_str(), nullptr);
-}
-
 // A free name for a file that is saved: the same one, or "name (2).ext" and so on.
 fs::path FreeDestination(const fs::path& wanted) {
     fs::path destination = wanted;

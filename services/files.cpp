@@ -4,15 +4,63 @@
 
 #include <cwchar>
 
-bool Exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 std::wstring LongPath(const fs::path& path) {
     std::wstring text = path.lexically_normal().wstring();
     if (!path.is_absolute() || text.starts_with(L"\\\\")) return text;
     return L"\\\\?\\" + text;
+}
+
+static bool IsMissingError(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+PathKind PathKindOf(const fs::path& path) {
+    DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return IsMissingError(GetLastError()) ? PathKind::Missing : PathKind::Unreadable;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+bool Exists(const fs::path& path) {
+    PathKind kind = PathKindOf(path);
+    return kind == PathKind::File || kind == PathKind::Folder;
+}
+
+bool IsExistingFile(const fs::path& path) {
+    return PathKindOf(path) == PathKind::File;
+}
+
+bool IsExistingFolder(const fs::path& path) {
+    return PathKindOf(path) == PathKind::Folder;
+}
+
+std::optional<bool> IsEmptyFolder(const fs::path& folder) {
+    if (!IsExistingFolder(folder)) return std::nullopt;
+    FolderEntry entry;
+    UniqueFind search(FindFirstFileExW(LongPath(folder / L"*").c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0));
+    if (!search) return GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional<bool>(true) : std::nullopt;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0) return false;
+    } while (FindNextFileW(search.get(), &entry));
+    return GetLastError() == ERROR_NO_MORE_FILES ? std::optional<bool>(true) : std::nullopt;
+}
+
+bool CreateFolders(const fs::path& folder) {
+    PathKind kind = PathKindOf(folder);
+    if (kind != PathKind::Missing) return kind == PathKind::Folder;
+    fs::path above = folder.lexically_normal().parent_path();
+    if (!above.empty() && above != folder.lexically_normal() && !CreateFolders(above)) return false;
+    // Another process may make it in between: it counts as made.
+    return CreateDirectoryW(LongPath(folder).c_str(), nullptr) || IsExistingFolder(folder);
+}
+
+bool DeleteOneFile(const fs::path& file) {
+    return DeleteFileW(LongPath(file).c_str()) != 0;
+}
+
+bool MovePath(const fs::path& from, const fs::path& to) {
+    return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), 0) != 0;
 }
 
 std::vector<FolderEntry> ListFolder(const fs::path& folder) {
@@ -76,9 +124,7 @@ std::uint64_t DirectorySize(const fs::path& path) {
 }
 
 static bool Gone(const fs::path& path) {
-    if (GetFileAttributesW(LongPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return PathKindOf(path) == PathKind::Missing;
 }
 
 static bool RemoveTree(const fs::path& path, const FolderEntry& own, const wchar_t* removedLast) {

@@ -4,15 +4,34 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-// Any kind of file system object; a failed status query counts as absent.
-bool Exists(const fs::path& path);
 // Build trees easily pass MAX_PATH; the \\?\ form lifts that limit for absolute paths.
 std::wstring LongPath(const fs::path& path);
+
+// What a path names, from its own attributes (a link counts as what it is marked as, a folder link
+// as a folder), as the standard library's status query reads them here. These and the functions
+// below stand in for std::filesystem's operations, whose object also brings the file streams into
+// the executable (see bench/size_report.py).
+enum class PathKind { Missing, File, Folder, Unreadable };
+PathKind PathKindOf(const fs::path& path);
+// Any kind of file system object; a failed status query counts as absent.
+bool Exists(const fs::path& path);
+bool IsExistingFile(const fs::path& path);
+bool IsExistingFolder(const fs::path& path);
+// Whether a folder lists no entries; nothing when it isn't a folder or can't be read.
+std::optional<bool> IsEmptyFolder(const fs::path& folder);
+// Makes a folder and the missing folders above it, each in the \\?\ form (a saved file's folder
+// may lie deep); true when the folder exists afterwards.
+bool CreateFolders(const fs::path& folder);
+// Deletes one file; true when there was one and it is gone. GetLastError() says why not.
+bool DeleteOneFile(const fs::path& file);
+// Renames a file or folder on its drive; false with GetLastError() set when it can't.
+bool MovePath(const fs::path& from, const fs::path& to);
 
 // One entry of a folder as FindFirstFileExW lists it, with its reparse tag.
 using FolderEntry = WIN32_FIND_DATAW;

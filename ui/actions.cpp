@@ -4,6 +4,7 @@
 #include "install/job.h"
 #include "services/caption.h"
 #include "services/failed.h"
+#include "services/files.h"
 #include "services/paths.h"
 #include "services/process.h"
 #include "services/report.h"
@@ -159,9 +160,7 @@ static bool Validate(const Choices& choices) {
                                                   L"C:\\Gravelorn-Ashvane is safer. Continue anyway?",
                                                   MB_ICONWARNING | MB_YESNO) != IDYES)
         return false;
-    std::error_code error;
-    if (IsChecked(IDC_SOURCE_FOLDER) && !choices.source.empty() &&
-        !std::filesystem::is_directory(choices.source, error)) {
+    if (IsChecked(IDC_SOURCE_FOLDER) && !choices.source.empty() && !IsExistingFolder(choices.source)) {
         Ask(L"That isn't a folder. Choose the folder of your extracted disc.", MB_ICONINFORMATION | MB_OK);
         return false;
     }

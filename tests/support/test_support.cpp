@@ -111,12 +111,24 @@ std::wstring LinuxPath(const fs::path& path) {
     return text;
 }
 
+// The Linux program may still be at work when its Windows stand-in has ended: wait for its effect.
+static bool LinkIs(const fs::path& link, bool there) {
+    for (int tries = 0; tries < 500; ++tries) {
+        DWORD attributes = GetFileAttributesW(link.c_str());
+        bool isLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (isLink == there) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 FolderLink::FolderLink(const fs::path& link, const fs::path& target) : link_(link) {
     fs::create_directories(link.parent_path());
     RunUnix(L"Z:\\bin\\ln -s " + LinuxPath(target) + L" " + LinuxPath(link));
-    EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << link;
+    EXPECT_TRUE(LinkIs(link, true)) << link;
 }
 
 FolderLink::~FolderLink() {
     RunUnix(L"Z:\\bin\\rm -f " + LinuxPath(link_));
+    EXPECT_TRUE(LinkIs(link_, false)) << link_;
 }
