@@ -236,3 +236,14 @@ TEST(Executable, IsAGuiProgramForX64) {
     EXPECT_EQ(headers->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     EXPECT_EQ(headers->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
+
+// What the link map says was linked: none of the standard library's parts that only ever came in
+// through iostreams, std::regex or std::filesystem's operations (each hundreds of KB, see
+// bench/size_report.py), nor the demangler that the own terminate handler keeps out.
+TEST(Executable, LinksNoStreamsRegexFilesystemOperationsOrDemangler) {
+    std::string map = ReadBytes(BuildDir() / L"GravelornSetup.map");
+    ASSERT_FALSE(map.empty()) << "the build writes GravelornSetup.map beside the executable";
+    for (const char* member : {"fstream-inst.o", "sstream-inst.o", "istream-inst.o", "ostream-inst.o",
+                               "iostream-inst.o", "regex.o", "fs_ops.o", "fs_dir.o", "cp-demangle.o"})
+        EXPECT_EQ(map.find(member), std::string::npos) << member << " is linked";
+}
