@@ -126,6 +126,19 @@ TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     EXPECT_TRUE(ShowsColour(setup, 29, 287, ColorBorder, "install-busy", busy));
     EXPECT_EQ(HexColour(setup.Pixel(busy, 30, 288)), HexColour(ColorBoxFill));
     EXPECT_EQ(HexColour(setup.Pixel(busy, 33, 294)), HexColour(ColorDisabledText)) << "the check mark";
+    // The disabled paths are written in the disabled colour too (the system's grey is brighter).
+    for (int id : {IDC_SOURCE_PATH, IDC_FOLDER_PATH}) {
+        RECT field = setup.ClientRectOf(id);
+        int disabled = 0, brighter = 0;
+        for (int y = field.top + 2; y < field.bottom - 2; ++y)
+            for (int x = field.left + 2; x < field.right - 2; ++x) {
+                COLORREF pixel = setup.Pixel(busy, x, y);
+                disabled += pixel == ColorDisabledText;
+                brighter += GetRValue(pixel) > GetRValue(ColorDisabledText);
+            }
+        EXPECT_GT(disabled, 20) << id;
+        EXPECT_EQ(brighter, 0) << id;
+    }
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox();
     ASSERT_NE(box.box, nullptr);
