@@ -6,7 +6,7 @@ Started by bench/run.sh, which builds build-bench/ first. Settings from the envi
 BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
 BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
 default 512), BENCH_WINDOW_LINES and BENCH_WINDOW_RATE (lines of figure 7, default 500000, and the
-pace of its paced build, default 20000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
+pace of its paced build, default 11000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
 """
 import http.server
 import os
@@ -420,8 +420,8 @@ def figure_resume():
 WINDOW_FLOOD_LINES = int(os.environ.get("BENCH_WINDOW_LINES", "500000"))
 
 
-# The pace of a fast real build (the build script's own output reached about 11,000 lines/s).
-WINDOW_FLOOD_RATE = int(os.environ.get("BENCH_WINDOW_RATE", "20000"))
+# The pace of the build output the window was found to fall behind on (about 11,000 lines/s).
+WINDOW_FLOOD_RATE = int(os.environ.get("BENCH_WINDOW_RATE", "11000"))
 
 
 def window_flood_run(rate=0):
