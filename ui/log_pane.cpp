@@ -76,6 +76,13 @@ bool LogPaneInStep() {
     return PaneText.InStep();
 }
 
+static bool PointerOver(HWND window) {
+    POINT point{};
+    if (!GetCursorPos(&point)) return true;
+    HWND under = WindowFromPoint(point);
+    return under && GetAncestor(under, GA_ROOT) == window;
+}
+
 static void Apply(HWND pane, const LogPaneText::Edit& edit) {
     if (edit.cut > 0) {
         SendMessageW(pane, EM_SETSEL, 0, LPARAM(edit.cut));
@@ -92,9 +99,10 @@ bool FeedLogPane(HWND pane, double budgetMs) {
     double start = NowMs();
     // A shown edit control takes text several times slower than a hidden one (Wine's lays out
     // each line with a device context of the window), so the pane is hidden while it takes text
-    // unless it has the keyboard (a hidden control would lose it); nothing paints meanwhile.
+    // (nothing paints meanwhile) unless it has the keyboard, which it would lose, or the pointer is
+    // over the window, whose buttons would stop lighting up under it (Wine).
     bool visible = IsWindowVisible(pane);
-    bool hidden = visible && GetFocus() != pane;
+    bool hidden = visible && GetFocus() != pane && !PointerOver(GetAncestor(pane, GA_ROOT));
     constexpr UINT quietly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
     if (hidden)
         SetWindowPos(pane, nullptr, 0, 0, 0, 0, quietly | SWP_HIDEWINDOW);

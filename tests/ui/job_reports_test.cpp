@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-// A build of half a million lines at a real build's pace, as fast as the window's pane can take
-// lines: the tests act while it floods.
-static const std::wstring Flood = L"flood=500000,flood-rate=20000";
+// A build of two million lines at a real build's pace, faster than a pane could take them one by
+// one; it would flood for a hundred seconds, and the tests act while it does.
+static const std::wstring Flood = L"flood=2000000,flood-rate=20000";
 
 static fs::path LogOf(const TempFolder& temp) {
     return temp / L"install" / L"setup.log";
@@ -75,7 +75,7 @@ TEST(JobReports, AFloodOfOutputNeverKeepsInputAndPaintingWaiting) {
     ASSERT_NE(box.box, nullptr);
     EXPECT_EQ(box.text, L"Cancelled.");
     EXPECT_EQ(LastLine(LogOf(temp)), "Cancelled.\r");
-    EXPECT_EQ(ReadBytes(LogOf(temp)).find("flood line 499999\r\n"), std::string::npos)
+    EXPECT_EQ(ReadBytes(LogOf(temp)).find("flood line 1999999\r\n"), std::string::npos)
         << "the cancel came only after the flood";
     box.Press(IDOK);
 }
