@@ -31,3 +31,8 @@ bool ReportInbox::Rest() {
     awake_ = false;
     return true;
 }
+
+bool ReportInbox::Empty() {
+    std::lock_guard lock(mutex_);
+    return waiting_.empty();
+}

@@ -29,6 +29,7 @@ class ReportInbox {
     // The window has handled what it took, and the next report has to wake it. False when reports
     // came in the meantime: the window stays awake and takes them.
     bool Rest();
+    bool Empty();
 
   private:
     std::mutex mutex_;

@@ -125,10 +125,21 @@ LRESULT TakeReports() {
     return 0;
 }
 
+// A posted message comes before input and painting, so a job that reports all the time would
+// keep the window from them: the wake-up only sets the turn's timer.
+LRESULT ReportsWaiting() {
+    ScheduleTurn();
+    return 0;
+}
+
 LRESULT TakePostedReport(UINT message, WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
     Taken.push_back({message, wParam, text ? *text : std::wstring()});
-    return TakeReports();
+    return ReportsWaiting();
+}
+
+bool ReportsShown() {
+    return (Taken.empty() || OutcomeNext()) && LogPaneInStep() && WindowReports.Empty();
 }
 
 void HoldOutcome(bool hold) {

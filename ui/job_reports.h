@@ -6,6 +6,10 @@
 // the window stays usable however fast the job reports. The outcome (MsgDone) comes after every
 // line before it is in the pane.
 LRESULT TakeReports();
+// MsgReportsWaiting: the next turn is due.
+LRESULT ReportsWaiting();
+// Every report made so far is shown (the pane has its lines), but for an outcome that waits.
+bool ReportsShown();
 // A report posted straight to the window (MsgLog to MsgDone with their own heap text) joins the
 // others in order.
 LRESULT TakePostedReport(UINT message, WPARAM wParam, LPARAM lParam);

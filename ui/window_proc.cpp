@@ -190,7 +190,7 @@ static LRESULT WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE: return OnClose();
     case WM_DESTROY: return OnDestroy();
     case WM_TIMER: return OnTimer(window, wParam, lParam);
-    case MsgReportsWaiting: return TakeReports();
+    case MsgReportsWaiting: return ReportsWaiting();
     case MsgLog:
     case MsgStatus:
     case MsgProgress:

@@ -5,7 +5,7 @@
 #include "tests/ui/in_process_window.h"
 #include "services/report.h"
 #include "ui/controls.h"
-#include "ui/log_pane.h"
+#include "ui/job_reports.h"
 #include "ui/main_window.h"
 
 #include <commctrl.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 static void Pump() {
-    PumpUntil([] { return LogPaneInStep(); });
+    PumpUntil([] { return ReportsShown(); });
 }
 
 // What the pane holds after the lines, appended one at a time by the rule.
