@@ -7,6 +7,7 @@ BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, defaul
 BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
 default 512), BENCH_WINDOW_LINES and BENCH_WINDOW_RATE (lines of figure 7, default 500000, and the
 pace of its paced build, default 11000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
+Figure 1's Linux-parent run needs a shell with `cat`.
 """
 import http.server
 import os
@@ -27,6 +28,7 @@ LINES = int(os.environ.get("BENCH_LINES", "2000000"))
 DOWNLOAD_MIB = int(os.environ.get("BENCH_DOWNLOAD_MIB", "1024"))
 RESUME_MIB = int(os.environ.get("BENCH_RESUME_MIB", "512"))
 ONLY = set(os.environ.get("BENCH_ONLY", "").split())
+LONG_LINE_BYTES = 64 << 20
 SETUP_EXE = BUILD / "GravelornSetup.exe"
 
 ENV = dict(os.environ, WINEPREFIX=str(BUILD / "wineprefix"), WINEDEBUG="-all")
@@ -87,11 +89,18 @@ def count(n):
     return f"{n:,.0f}"
 
 
-# 1 and 4: build output through the setup's build stage against a pipe-to-file program.
-def build_output_run(lines):
+# 1 and 4: build output through the setup's build stage against a relay doing the same work, read
+# by a Windows parent (the harness) and by a Linux one (wine ... | cat); a pipe-to-file program is
+# shown as context.
+def fresh_checkout():
     checkout = DATA / "build-output" / "gravelorn-ashvane"
     shutil.rmtree(checkout.parent, ignore_errors=True)
     checkout.mkdir(parents=True)
+    return checkout
+
+
+def build_output_run(lines):
+    checkout = fresh_checkout()
     result = harness(BIN / "bench_setup_build.exe", checkout, BIN / "flood-bin",
                      env={"BENCH_FLOOD_LINES": str(lines)})[0]
     log = checkout.parent / "setup.log"
@@ -108,29 +117,71 @@ def reference_output_run(lines):
     return result
 
 
+def relay_run(lines):
+    log = DATA / "relay.log"
+    result = harness(BIN / "bench_pipe_to_file.exe", "--relay", log, BIN / "bench_flood.exe", lines)[0]
+    log.unlink()
+    return result
+
+
+def linux_parent_ms(*command, env=None):
+    """Wall time of a Windows program under wine whose output a Linux pipe takes (| cat)."""
+    words = " ".join("'" + (win(c) if isinstance(c, Path) else str(c)) + "'" for c in command)
+    start = time.perf_counter()
+    done = subprocess.run("wine " + words + " | cat > /dev/null", shell=True, env=dict(ENV, **(env or {})))
+    if done.returncode != 0:
+        raise RuntimeError("under a Linux parent: " + words)
+    return (time.perf_counter() - start) * 1000
+
+
+def setup_linux_parent_ms(lines):
+    checkout = fresh_checkout()
+    return linux_parent_ms(BIN / "bench_setup_build.exe", checkout, BIN / "flood-bin",
+                           env={"BENCH_FLOOD_LINES": str(lines)})
+
+
+def relay_linux_parent_ms(lines):
+    log = DATA / "relay.log"
+    ms = linux_parent_ms(BIN / "bench_pipe_to_file.exe", "--relay", log, BIN / "bench_flood.exe", lines)
+    log.unlink()
+    return ms
+
+
 def figures_build_output():
     name = "build output pipeline"
     if not (BIN / "bench_setup_build.exe").exists():
         missing("1", name, "bench_setup_build.exe was not built")
         return
     note(f"figure 1: {LINES:,} lines, {RUNS} runs each")
-    setup, reference = [], []
+    setup, relay, reference, setup_linux, relay_linux = [], [], [], [], []
     try:
         build_output_run(10000)
         for run in range(RUNS):
             setup.append(build_output_run(LINES))
+            relay.append(relay_run(LINES))
             reference.append(reference_output_run(LINES))
-            note(f"  run {run + 1}: setup {setup[-1][0]['ms']:.0f} ms, reference {reference[-1]['ms']:.0f} ms")
+            setup_linux.append(setup_linux_parent_ms(LINES))
+            relay_linux.append(relay_linux_parent_ms(LINES))
+            note(f"  run {run + 1}: setup {setup[-1][0]['ms']:.0f} ms, relay {relay[-1]['ms']:.0f} ms, pipe to file "
+                 f"{reference[-1]['ms']:.0f} ms; Linux parent: setup {setup_linux[-1]:.0f} ms, relay "
+                 f"{relay_linux[-1]:.0f} ms")
         small, _ = build_output_run(LINES // 10)
     except RuntimeError as error:
         missing("1", name, str(error))
         return
     rate = LINES * 1000 / median([r["ms"] for r, _ in setup])
+    relay_rate = LINES * 1000 / median([r["ms"] for r in relay])
     reference_rate = LINES * 1000 / median([r["ms"] for r in reference])
     logged = setup[0][1]
-    figure("1", name + " (lines/s)", count(rate), count(reference_rate) + " (pipe to file, a write a line)",
-           rate / reference_rate, 0.5, "higher",
+    figure("1", name + " (lines/s)", count(rate), count(relay_rate) + " (same-work relay, Windows parent)",
+           rate / relay_rate, 0.95, "higher",
            f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console]")
+    linux_rate = LINES * 1000 / median(setup_linux)
+    relay_linux_rate = LINES * 1000 / median(relay_linux)
+    figure("1L", name + ", Linux parent", count(linux_rate), count(relay_linux_rate) +
+           " (same-work relay, wine ... | cat)", linux_rate / relay_linux_rate, 0.95, "higher")
+    figure("1c", name + ", context", count(rate), count(reference_rate) + " (pipe to file, a write a line)",
+           rate / reference_rate, None)
     peak = median([r["peak"] for r, _ in setup])
     parse = parser_cost()
     if parse is not None:
@@ -141,6 +192,42 @@ def figures_build_output():
            + " B (pipe to file)", peak / median([r["peak"] for r in reference]), None)
     figure("4c", "memory growth, 10x the lines", count(peak) + " B", count(small["peak"]) +
            f" B (the setup at {LINES // 10:,} lines)", peak / small["peak"], 1.1, "lower")
+
+
+# 8: one 64 MB line without a line end through RunProcess, against the same bytes in 80-byte lines.
+def lines_run(line):
+    log = DATA / "lines.log"
+    log.unlink(missing_ok=True)
+    result = harness(BIN / "bench_setup_lines.exe", log, BIN / "bench_flood.exe",
+                     env={"BENCH_FLOOD_BYTES": str(LONG_LINE_BYTES), "BENCH_FLOOD_LINE": str(line)})[0]
+    log.unlink(missing_ok=True)
+    if result["rc"] != 0:
+        raise RuntimeError("RunProcess failed on the flood")
+    return result
+
+
+def figure_long_line():
+    name = "one 64 MB line (MB/s)"
+    if not (BIN / "bench_setup_lines.exe").exists():
+        missing("8", name, "bench_setup_lines.exe was not built")
+        return
+    long, short = [], []
+    try:
+        for _ in range(RUNS):
+            long.append(lines_run(0))
+            short.append(lines_run(80))
+    except RuntimeError as error:
+        missing("8", name, str(error))
+        return
+    mb = LONG_LINE_BYTES / 1e6
+    rate = mb / (median([r["ms"] for r in long]) / 1000)
+    short_rate = mb / (median([r["ms"] for r in short]) / 1000)
+    figure("8", name, f"{rate:.0f} MB/s", f"{short_rate:.0f} MB/s (the same bytes in 80-byte lines)",
+           rate / short_rate, 0.5, "higher")
+    peak = median([r["peak"] for r in long])
+    short_peak = median([r["peak"] for r in short])
+    figure("8m", "peak memory, one 64 MB line", count(peak) + " B", count(short_peak) + " B (80-byte lines)",
+           peak / short_peak, 1.2, "lower")
 
 
 def parser_cost():
@@ -480,7 +567,7 @@ def main():
     DATA.mkdir(parents=True, exist_ok=True)
     steps = [("1", figures_build_output), ("2", figure_already_built), ("3", figure_leftover_scan),
              ("4", figure_size), ("5", figure_window), ("6", figure_download), ("6", figure_resume),
-             ("7", figure_window_flood)]
+             ("7", figure_window_flood), ("8", figure_long_line)]
     for number, step in steps:
         if wanted(number):
             step()

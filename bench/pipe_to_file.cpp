@@ -1,18 +1,31 @@
-// The limit for the build output pipeline: run a child with its output on a pipe, split what it
-// prints into lines and write each line to a file with one write, and nothing else.
+// The limits for the build output pipeline: run a child with its output on a pipe (read up to
+// 64 KiB at a time, as the setup reads), split what it prints into lines, and
 //   bench_pipe_to_file <output file> <command line...>
+// write each line to a file with one write, and nothing else; or, as the same-work relay,
+//   bench_pipe_to_file --relay <log file> <command line...>
+// for every line the setup would log (all but progress meters) make one append to a log file
+// (the line and CR LF) and one write of the line and LF to its own standard output.
 #include "services/unique.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+static bool IsMeter(std::string_view line) {
+    return line.size() >= 2 && line[0] == ' ' && line[1] == ' ' && line.find('%') != std::string_view::npos;
+}
+
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return 2;
+    const bool relay = argc > 1 && std::wstring_view(argv[1]) == L"--relay";
+    const int first = relay ? 2 : 1;
+    if (argc < first + 2) return 2;
     std::wstring commandLine;
-    for (int i = 2; i < argc; ++i)
-        commandLine += std::wstring(i > 2 ? L" \"" : L"\"") + argv[i] + L"\"";
-    UniqueFile file(CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (int i = first + 1; i < argc; ++i)
+        commandLine += std::wstring(i > first + 1 ? L" \"" : L"\"") + argv[i] + L"\"";
+    UniqueFile file(CreateFileW(argv[first], relay ? FILE_APPEND_DATA : GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr));
     if (!file) return 1;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     UniqueHandle readEnd, writeEnd;
@@ -31,16 +44,29 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     writeEnd.reset();
 
-    std::string pending;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        pending.append(chunk, got);
-        size_t start = 0;
-        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-            DWORD written = 0;
-            WriteFile(file.get(), pending.data() + start, DWORD(end + 1 - start), &written, nullptr);
+    std::string pending, logged, printed;
+    auto pass = [&](std::string_view line) {
+        DWORD written = 0;
+        if (!relay) {
+            WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr);
+            return;
         }
+        if (line.size() <= 1 || IsMeter(line.substr(0, line.size() - 1))) return;
+        line.remove_suffix(1);
+        logged.assign(line);
+        logged += "\r\n";
+        WriteFile(file.get(), logged.data(), DWORD(logged.size()), &written, nullptr);
+        printed.assign(line);
+        printed += '\n';
+        WriteFile(out, printed.data(), DWORD(printed.size()), &written, nullptr);
+    };
+    std::vector<char> chunk(64 * 1024);
+    DWORD got = 0;
+    while (ReadFile(readEnd.get(), chunk.data(), DWORD(chunk.size()), &got, nullptr) && got > 0) {
+        pending.append(chunk.data(), got);
+        size_t start = 0;
+        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            pass(std::string_view(pending).substr(start, end + 1 - start));
         pending.erase(0, start);
     }
     WaitForSingleObject(child.hProcess, INFINITE);

@@ -7,10 +7,10 @@
 #include "services/text.h"
 #include "services/write_failure.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 // The two patterns are matched by hand rather than with std::regex: searching every line of a
 // build with it cost more than all the rest of passing the line on. Each pattern is anchored and
@@ -47,11 +47,14 @@ std::optional<std::string_view> MatchPercentage(std::string_view line) {
 }
 
 // A count too long for 32 bits is no count: such a line is ignored like any other unusable one.
+// The matchers hand over nothing but digits.
 static std::optional<int32_t> ParseCount(std::string_view digits) {
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    int64_t value = 0;
+    for (char digit : digits) {
+        value = value * 10 + (digit - '0');
+        if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    }
+    return int32_t(value);
 }
 
 static BuildLineReport Percent(int64_t percent) {
@@ -68,11 +71,23 @@ static std::optional<BuildLineReport> StepCounter(const StepCounterMatch& match)
     return Percent(int64_t(*done) * 100 / *total);
 }
 
+// Every rule is anchored at the start of the line, so its first byte tells which one may apply:
+// a build prints thousands of lines that none of them does.
 BuildLineReport BuildLineParser::Parse(const std::string& line) const {
-    if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
-        return {BuildLineReport::Kind::Status, FromUtf8(line.substr(4)), 0};
-    if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
-        if (std::optional<BuildLineReport> report = StepCounter(*counter)) return *report;
+    if (line.empty()) return {};
+    const char first = line[0];
+    if (first == '=') {
+        if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
+            return {BuildLineReport::Kind::Status, FromUtf8(std::string_view(line).substr(4)), 0};
+        return {};
+    }
+    if (first == '[') {
+        // A line that begins with a bracket is no percentage either.
+        std::optional<StepCounterMatch> counter = MatchStepCounter(line);
+        std::optional<BuildLineReport> report = counter ? StepCounter(*counter) : std::nullopt;
+        return report ? std::move(*report) : BuildLineReport{};
+    }
+    if (!IsSpace(first) && (first < '0' || first > '9')) return {};
     if (std::optional<std::string_view> digits = MatchPercentage(line)) {
         std::optional<int32_t> percent = ParseCount(*digits);
         return percent ? Percent(*percent) : BuildLineReport{};
@@ -86,13 +101,21 @@ std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracte
     return command;
 }
 
-static void Report(const BuildLineReport& report) {
+// A percentage the build repeats changes nothing shown (the bar has it, and a console figure that
+// hasn't grown isn't printed), so it isn't reported again; after a status the bar is a marquee,
+// and the next percentage is reported whatever it is.
+static void Report(const BuildLineReport& report, int& shownPercent) {
     switch (report.kind) {
     case BuildLineReport::Kind::Status:
         PostToUi(MsgStatus, report.status, 0);
         ShowUnmeasuredProgress();
+        shownPercent = -1;
         break;
-    case BuildLineReport::Kind::Percent: ReportStepProgress(report.percent); break;
+    case BuildLineReport::Kind::Percent:
+        if (report.percent > 0 && report.percent == shownPercent) break;
+        ReportStepProgress(report.percent);
+        shownPercent = report.percent;
+        break;
     case BuildLineReport::Kind::Nothing: break;
     }
 }
@@ -109,9 +132,10 @@ void RunBuild(const Job& job) {
     const LeftoverRecording leftovers(job.checkoutFolder);
     Stage(L"Building (the first build takes 10-30 minutes)");
     const BuildLineParser parser;
+    int shownPercent = -1;
     DWORD exitCode = RunProcess(job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
                                 job.checkoutFolder.wstring(),
-                                [&parser](const std::string& line) { Report(parser.Parse(line)); });
+                                [&](const std::string& line) { Report(parser.Parse(line), shownPercent); });
     if (exitCode == 0) {
         leftovers.Finish();
         return;

@@ -4,7 +4,6 @@
 #include "install/path_limit.h"
 #include "services/files.h"
 #include "services/log.h"
-#include "services/paths.h"
 #include "services/report.h"
 #include "services/text.h"
 #include "services/unique.h"
@@ -20,8 +19,8 @@ std::wstring UnexpectedErrorMessage(const char* what) {
 
 // A folder that can't be written says so and names the folder; anything else keeps the plain words.
 static void CreateInstallFolder(const Job& job) {
-    DWORD error = CreateFolders(job.installFolder.wstring());
-    if (error == 0) return;
+    DWORD error = 0;
+    if (CreateFolders(job.installFolder, &error)) return;
     std::wstring message = WriteFailureMessage(job.installFolder, error);
     throw Failed(message.empty() ? L"Couldn't create " + job.choices.installFolder : message);
 }

@@ -66,7 +66,8 @@ bool RemoveOwnFiles(const fs::path& path) {
 // Deep enough for the layouts of the tool archives (bin\, cmd\, cmake-x.y\bin\), no deeper.
 static constexpr int MaxFindDepth = 3;
 
-// Depth first, each folder in its listed order; folder links are not entered.
+// The walk of directory iteration (each folder entered where it is met), through \\?\ paths: an
+// archive's deepest files may lie past MAX_PATH. Folder links are never entered.
 static fs::path FindFileAt(const fs::path& folder, const std::wstring& fileName, int depth) {
     for (const FolderEntry& entry : ListFolder(folder)) {
         if (IsFolder(entry)) {

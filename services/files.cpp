@@ -46,13 +46,20 @@ std::optional<bool> IsEmptyFolder(const fs::path& folder) {
     return GetLastError() == ERROR_NO_MORE_FILES ? std::optional<bool>(true) : std::nullopt;
 }
 
-bool CreateFolders(const fs::path& folder) {
+bool CreateFolders(const fs::path& folder, unsigned long* error) {
     PathKind kind = PathKindOf(folder);
-    if (kind != PathKind::Missing) return kind == PathKind::Folder;
+    if (kind != PathKind::Missing) {
+        if (kind != PathKind::Folder && error) *error = ERROR_FILE_EXISTS;
+        return kind == PathKind::Folder;
+    }
     fs::path above = folder.lexically_normal().parent_path();
-    if (!above.empty() && above != folder.lexically_normal() && !CreateFolders(above)) return false;
+    if (!above.empty() && above != folder.lexically_normal() && !CreateFolders(above, error)) return false;
+    if (CreateDirectoryW(LongPath(folder).c_str(), nullptr)) return true;
+    DWORD failure = GetLastError();
     // Another process may make it in between: it counts as made.
-    return CreateDirectoryW(LongPath(folder).c_str(), nullptr) || IsExistingFolder(folder);
+    if (IsExistingFolder(folder)) return true;
+    if (error) *error = failure == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : failure;
+    return false;
 }
 
 bool DeleteOneFile(const fs::path& file) {

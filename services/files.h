@@ -26,8 +26,9 @@ bool IsExistingFolder(const fs::path& path);
 // Whether a folder lists no entries; nothing when it isn't a folder or can't be read.
 std::optional<bool> IsEmptyFolder(const fs::path& folder);
 // Makes a folder and the missing folders above it, each in the \\?\ form (a saved file's folder
-// may lie deep); true when the folder exists afterwards.
-bool CreateFolders(const fs::path& folder);
+// may lie deep); true when the folder exists afterwards. Otherwise `error`, when given, receives
+// why (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ...; ERROR_FILE_EXISTS when a file is in the way).
+bool CreateFolders(const fs::path& folder, unsigned long* error = nullptr);
 // Deletes one file; true when there was one and it is gone. GetLastError() says why not.
 bool DeleteOneFile(const fs::path& file);
 // Renames a file or folder on its drive; false with GetLastError() set when it can't.

@@ -14,7 +14,7 @@ DWORD AppendStream::open(const std::wstring& path) {
 }
 
 // Unbuffered: each line is on disk once written, also when the setup ends abnormally.
-void AppendStream::write(const std::string& bytes) {
+void AppendStream::write(std::string_view bytes) {
     DWORD written = 0;
     if (!WriteFile(file_.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
         written != bytes.size())
@@ -51,8 +51,11 @@ std::string LogFileBytes(const std::wstring& line) {
 }
 
 void AppendToLog(std::string_view utf8, std::string& scratch) {
-    std::lock_guard lock(LogMutex);
-    if (!LogStream.good()) return;
     FileBytes(utf8, scratch);
-    LogStream.write(scratch);
+    AppendLinesToLog(scratch);
+}
+
+void AppendLinesToLog(std::string_view bytes) {
+    std::lock_guard lock(LogMutex);
+    if (LogStream.good()) LogStream.write(bytes);
 }

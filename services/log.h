@@ -13,7 +13,7 @@ class AppendStream {
     DWORD open(const std::wstring& path);
     void close() { file_.reset(); }
     bool good() const { return bool(file_) && !failed_; }
-    void write(const std::string& bytes);
+    void write(std::string_view bytes);
 
   private:
     UniqueFile file_;
@@ -31,6 +31,8 @@ void CloseLog();
 // Adds one line, given in UTF-8, to setup.log when it is open; `scratch` is the caller's buffer,
 // kept from line to line.
 void AppendToLog(std::string_view utf8, std::string& scratch);
+// Adds bytes that are already lines as setup.log stores them (UTF-8, each ended by CR LF).
+void AppendLinesToLog(std::string_view bytes);
 
 // The bytes one log line adds to setup.log: UTF-8, every line feed stored as CR LF.
 std::string LogFileBytes(const std::wstring& line);

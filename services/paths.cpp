@@ -43,19 +43,3 @@ std::wstring CanonicalPath(const std::wstring& path) {
     return WithoutTrailingSpacesAndDots(full);
 }
 
-static bool IsFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-unsigned long CreateFolders(const std::wstring& folder) {
-    if (folder.empty() || IsFolder(folder)) return 0;
-    size_t parent = folder.find_last_of(L'\\');
-    if (parent != std::wstring::npos && parent >= RootLength(folder)) {
-        DWORD error = CreateFolders(folder.substr(0, parent));
-        if (error != 0) return error;
-    }
-    if (CreateDirectoryW(folder.c_str(), nullptr) || IsFolder(folder)) return 0;
-    DWORD error = GetLastError();
-    return error == 0 || error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error;
-}

@@ -9,6 +9,3 @@ std::wstring CanonicalPath(const std::wstring& path);
 // The part rule alone, for a path that is already absolute.
 std::wstring WithoutTrailingSpacesAndDots(const std::wstring& absolutePath);
 
-// Creates a folder with every missing parent. 0 when the folder is there afterwards, else the
-// error of the step that failed (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ...).
-unsigned long CreateFolders(const std::wstring& folder);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <vector>
 
 std::wstring Quote(const std::wstring& path) {
@@ -50,7 +49,9 @@ bool TerminateChildren() {
 
 namespace {
 
-constexpr DWORD ReadChunk = 4096;
+// A build prints in bursts, and every read is a trip to the system (to Wine's server, under Wine):
+// a read takes as much as the pipe holds.
+constexpr DWORD ReadChunk = 64 * 1024;
 constexpr DWORD PipeBuffer = 64 * 1024;
 
 // An anonymous pipe is a named pipe with a made-up name; making it by name lets its reading end
@@ -73,36 +74,55 @@ bool CreateOutputPipe(bool overlapped, UniqueFile& read, UniqueFile& write) {
     return false;
 }
 
-// The attribute that creates a process inside a job, so that it is never outside it, not even
-// between its creation and its first instruction.
-class InJob {
+// What a child is created with beyond the usual: the job it is made inside, so that it is never
+// outside it, not even between its creation and its first instruction; and the only handles it
+// inherits, so that nothing it holds (should it ever outlive its job) keeps open a pipe or file of
+// this process's own, such as the parent program's end of the setup's output.
+class ChildAttributes {
   public:
-    explicit InJob(HANDLE job) : job_(job) {
+    ChildAttributes(HANDLE job, std::vector<HANDLE> inherited) : job_(job), inherited_(std::move(inherited)) {
+        const DWORD count = job_ ? 2 : 1;
         SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        InitializeProcThreadAttributeList(nullptr, count, 0, &size);
         storage_.resize(size);
         auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-        if (!job_ || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        if (!InitializeProcThreadAttributeList(list, count, 0, &size)) return;
         list_ = list;
-        // The list keeps a pointer to the value: job_ lives as long as the list.
-        if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr,
-                                       nullptr)) {
+        // The list keeps pointers to the values: job_ and inherited_ live as long as the list.
+        bool updated =
+            UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited_.data(),
+                                      inherited_.size() * sizeof(HANDLE), nullptr, nullptr) &&
+            (!job_ || UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_,
+                                                nullptr, nullptr));
+        if (!updated) {
             DeleteProcThreadAttributeList(list_);
             list_ = nullptr;
         }
     }
-    ~InJob() {
+    ~ChildAttributes() {
         if (list_) DeleteProcThreadAttributeList(list_);
     }
-    InJob(const InJob&) = delete;
-    InJob& operator=(const InJob&) = delete;
+    ChildAttributes(const ChildAttributes&) = delete;
+    ChildAttributes& operator=(const ChildAttributes&) = delete;
     LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
 
   private:
     HANDLE job_;
+    std::vector<HANDLE> inherited_;
     std::vector<unsigned char> storage_;
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
+
+// This process's standard input as a handle the child may inherit; empty when there is none.
+UniqueHandle InheritableInput() {
+    UniqueHandle input;
+    HANDLE own = GetStdHandle(STD_INPUT_HANDLE);
+    if (own && own != INVALID_HANDLE_VALUE &&
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), input.put(), 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        input.release();
+    return input;
+}
 
 } // namespace
 
@@ -110,25 +130,26 @@ PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
     PipedChild child;
     UniqueFile writeEnd;
     if (!CreateOutputPipe(how.overlappedOutput, child.output, writeEnd)) return child;
-    std::optional<InJob> inJob;
-    if (how.job) {
-        inJob.emplace(how.job);
-        if (!inJob->get()) {
-            child.startError = GetLastError();
-            return child;
-        }
+    UniqueHandle ownInput = how.input ? UniqueHandle() : InheritableInput();
+    HANDLE input = how.input ? how.input : ownInput.get();
+    std::vector<HANDLE> inherited = {writeEnd.get()};
+    if (input) inherited.push_back(input);
+    ChildAttributes attributes(how.job, std::move(inherited));
+    if (!attributes.get()) {
+        child.startError = GetLastError();
+        return child;
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | (how.hidden ? STARTF_USESHOWWINDOW : 0);
     startup.StartupInfo.wShowWindow = how.hidden ? SW_HIDE : 0;
-    startup.StartupInfo.hStdInput = how.input ? how.input : GetStdHandle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdInput = input;
     startup.StartupInfo.hStdOutput = writeEnd.get();
     startup.StartupInfo.hStdError = writeEnd.get();
-    startup.lpAttributeList = inJob ? inJob->get() : nullptr;
+    startup.lpAttributeList = attributes.get();
     std::wstring writable = commandLine;
     if (!CreateProcessW(how.program, writable.data(), nullptr, nullptr, TRUE,
-                        how.flags | (inJob ? EXTENDED_STARTUPINFO_PRESENT : 0), how.environment,
+                        how.flags | EXTENDED_STARTUPINFO_PRESENT, how.environment,
                         how.workingDirectory.empty() ? nullptr : how.workingDirectory.c_str(),
                         &startup.StartupInfo, &child.started)) {
         child.startError = GetLastError();
@@ -186,19 +207,21 @@ class PipeReader {
   public:
     enum class Result { Data, Pending, End };
 
-    explicit PipeReader(HANDLE pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    explicit PipeReader(HANDLE pipe)
+        : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), chunk_(ReadChunk) {}
     ~PipeReader() { Cancel(); }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
 
     HANDLE Event() const { return event_.get(); }
-    std::string_view Data() const { return {chunk_, got_}; }
+    std::string_view Data() const { return {chunk_.data(), got_}; }
 
     Result Start() {
         overlapped_ = OVERLAPPED{};
         overlapped_.hEvent = event_.get();
         got_ = 0;
-        if (!ReadFile(pipe_, chunk_, ReadChunk, nullptr, &overlapped_) && GetLastError() != ERROR_IO_PENDING)
+        if (!ReadFile(pipe_, chunk_.data(), ReadChunk, nullptr, &overlapped_) &&
+            GetLastError() != ERROR_IO_PENDING)
             return Result::End; // ERROR_BROKEN_PIPE: every holder of the write end has closed it
         pending_ = true;
         return Complete();
@@ -232,7 +255,7 @@ class PipeReader {
     UniqueHandle event_;
     OVERLAPPED overlapped_{};
     bool pending_ = false;
-    char chunk_[ReadChunk];
+    std::vector<char> chunk_;
     size_t got_ = 0;
 };
 

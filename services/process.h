@@ -41,7 +41,7 @@ struct PipedStart {
         nullptr;                   // the program's full path; null: the command line's first word, looked up
     HANDLE job = nullptr;          // the child is created inside this job, never a moment outside it
     bool overlappedOutput = false; // the reading end takes overlapped reads
-    HANDLE input = nullptr;        // an inheritable standard input, or null for this process's
+    HANDLE input = nullptr;        // an inheritable standard input, or null for (a copy of) this process's
 };
 // A child whose standard output and error go into one pipe that this process reads.
 struct PipedChild {
@@ -49,7 +49,8 @@ struct PipedChild {
     UniqueFile output;                // the pipe's reading end; empty when no pipe could be made
     DWORD startError = 0;             // GetLastError of a start that failed
 };
-// Starts a child with both of its outputs on a new pipe.
+// Starts a child with both of its outputs on a new pipe; it inherits that pipe and its input and
+// no other handle of this process.
 PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how);
 // Waits for a process to end; its exit code, or 1 when that can't be read.
 DWORD WaitForExitCode(HANDLE process);

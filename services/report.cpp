@@ -77,9 +77,24 @@ void Log(const std::wstring& line) {
     LogClean(CleanText(line), scratch);
 }
 
+// A child's line holds no line feed: one buffer serves as the file's line (CR LF) and, with the
+// CR turned into its LF, as the console's.
 void ChildLineLog::Write(std::string_view bytes) {
-    CleanLine(bytes, clean_);
-    LogClean(clean_, out_);
+    CleanLine(bytes, line_);
+    const size_t length = line_.size();
+    line_ += "\r\n";
+    AppendLinesToLog(line_);
+    if (!ConsoleMode) {
+        PostReport(MsgLog, 0, FromUtf8(std::string_view(line_).substr(0, length)));
+    } else if (HasConsole()) {
+        if (line_.starts_with("progress ")) {
+            ConsoleBytes(std::string_view(line_).substr(0, length), shifted_);
+            ConsoleWriteBytes(shifted_);
+            return;
+        }
+        line_[length] = '\n';
+        ConsoleWriteBytes(std::string_view(line_).substr(0, length + 1));
+    }
 }
 
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam) {

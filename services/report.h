@@ -34,8 +34,8 @@ class ChildLineLog {
     void Write(std::string_view bytes);
 
   private:
-    std::string clean_;
-    std::string out_;
+    std::string line_;
+    std::string shifted_;
 };
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam);
 void Stage(const std::wstring& title);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 std::string ToUtf8(std::wstring_view text) {
@@ -44,7 +45,16 @@ static bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// One pass: plain printable ASCII is copied in runs, everything else is looked at byte by byte.
+// Eight bytes that are all printable ASCII (0x20 to 0x7E), tested at once: no high bit, no byte
+// below 0x20, none equal to 0x7F.
+static bool PlainWord(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t del = w ^ (0x7F * ones);
+    return ((w & highs) | ((w - 0x20 * ones) & ~w & highs) | ((del - ones) & ~del & highs)) == 0;
+}
+
+// One pass: plain printable ASCII is copied in runs (found eight bytes at a time, since a build's
+// lines are mostly that), everything else is looked at byte by byte.
 bool CleanUtf8(std::string_view bytes, std::string& out) {
     out.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -52,6 +62,8 @@ bool CleanUtf8(std::string_view bytes, std::string& out) {
     size_t i = 0;
     while (i < n) {
         size_t run = i;
+        for (std::uint64_t word; run + 8 <= n && (std::memcpy(&word, p + run, 8), PlainWord(word));)
+            run += 8;
         while (run < n && p[run] >= 0x20 && p[run] < 0x7F)
             ++run;
         out.append(bytes.data() + i, run - i);

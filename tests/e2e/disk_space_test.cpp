@@ -1,7 +1,12 @@
 #include "install/disk_space.h"
-#include "tests/support/test_support.h"
+#include "services/files.h"
+#include "services/text.h"
+#include "services/unique.h"
+#include "tests/support/world.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Drive S: is a 3.5 GiB tmpfs that the CTest fixture maps into the Wine prefix.
 TEST(SmallVolume, ConsoleModeWarnsAndTriesAnyway) {
@@ -27,4 +32,90 @@ TEST(SmallVolume, ConsoleModeWarnsAndTriesAnyway) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1);
     EXPECT_EQ(run.exitCode, 1u);
     fs::remove_all(install, ignored);
+}
+
+namespace {
+
+std::vector<std::wstring> ConsoleArgs(const fs::path& install, const fs::path& game) {
+    return {L"--prepare", L"--out", install.wstring(), L"--game", game.wstring()};
+}
+
+} // namespace
+
+namespace {
+
+// Drive T: is a 64 MiB volume the small_volume fixture maps: less than 1 GB, as good as full.
+bool HaveTinyVolume() {
+    return GetDriveTypeW(L"T:\\") != DRIVE_NO_ROOT_DIR;
+}
+
+// Fills the drive up to `left` bytes free; the filler goes again with the object.
+class Filler {
+  public:
+    Filler(const fs::path& file, std::uint64_t left) : file_(file) {
+        ULARGE_INTEGER free{};
+        GetDiskFreeSpaceExW(file.root_path().c_str(), &free, nullptr, nullptr);
+        UniqueFile out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        std::string block(1 << 20, 'f');
+        for (std::uint64_t todo = free.QuadPart > left ? free.QuadPart - left : 0; todo > 0;) {
+            DWORD part = DWORD(std::min<std::uint64_t>(todo, block.size())), written = 0;
+            if (!WriteFile(out.get(), block.data(), part, &written, nullptr) || written == 0) break;
+            todo -= written;
+        }
+    }
+    ~Filler() { DeleteFileW(file_.c_str()); }
+
+  private:
+    fs::path file_;
+};
+
+// Git's object files are read-only; the setup's own removal takes them too.
+void Clear(const fs::path& folder) {
+    RemoveWithoutFollowingLinks(folder);
+}
+
+} // namespace
+
+TEST(FullDrive, ACloneThatRunsOutOfRoomSaysTheDriveIsFull) {
+    if (!HaveTinyVolume()) GTEST_SKIP() << "no tiny volume mapped to T:";
+    fs::path install = L"T:\\full-clone";
+    Clear(install);
+    Filler filler(L"T:\\filler.bin", 64 * 1024);
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), WorldEnvironment());
+    EXPECT_EQ(run.exitCode, 1u);
+    std::vector<std::string> lines = SplitLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "The drive T: is full: Setup couldn't write T:\\full-clone\\gravelorn-ashvane. Free up "
+              "some space there and try again.");
+    Clear(install);
+}
+
+TEST(FullDrive, ABuildThatFailsOnANearlyFullDriveSaysTheDriveIsFull) {
+    if (!HaveTinyVolume()) GTEST_SKIP() << "no tiny volume mapped to T:";
+    fs::path install = L"T:\\full-build";
+    Clear(install);
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), WorldEnvironment(L"fail"));
+    EXPECT_EQ(run.exitCode, 1u);
+    std::vector<std::string> lines = SplitLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "The build failed because the drive T: is full. Free up some space there and try again.");
+    EXPECT_TRUE(Contains(lines, "ninja: build stopped: subcommand failed."));
+    Clear(install);
+}
+
+// A folder Setup may not write to: the first file of the job says so and names it, before any
+// download could fail for that reason in words about the network.
+TEST(ReadOnlyFolder, AnInstallThereEndsAtOnceNamingTheFolder) {
+    fs::path readOnly = BuildDir() / L"readonly-volume";
+    if (!fs::is_directory(readOnly) || !Entries(readOnly).empty()) GTEST_SKIP() << "no read-only volume";
+    const std::string expected =
+        "Setup can't write to " + ToUtf8(readOnly.wstring()) +
+        " (it is read-only, or you may not change it). Choose another install folder.";
+    for (const fs::path& install : {readOnly, readOnly / L"below"}) {
+        RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), WorldEnvironment());
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.output, expected + "\n") << ToUtf8(install.wstring());
+    }
 }

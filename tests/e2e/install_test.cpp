@@ -1,10 +1,16 @@
 #include "install/layout.h"
+#include "services/unique.h"
+#include "services/process.h"
+#include "install/path_limit.h"
 #include "services/text.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <thread>
 
 static const std::string BuildFailed =
     "The build failed. The log above (also in setup.log) says why; Help > Report a bug in the launcher, or a "
@@ -136,4 +142,209 @@ TEST(KilledSetup, TakesItsWholeBuildTreeWithItAndTheNextRunBuilds) {
                                WorldEnvironment());
     EXPECT_EQ(again.exitCode, 0u) << again.output;
     EXPECT_NE(again.output.find("\nprogress 1 Built\n"), std::string::npos);
+}
+
+// Wine quirk: a child whose creation the kill interrupts can stay behind as a bare Unix process,
+// stuck in Wine's start-up, which Wine itself counts as gone (it holds no Windows handle, so the
+// setup's pipe ends all the same), but which keeps the test run's own output open. Those strays
+// started in the test's folders; they are ended by their Unix process ids.
+static void EndStrayWineStartsIn(const fs::path& folder) {
+    fs::path script = folder / L"end-strays.sh";
+    fs::path done = folder / L"end-strays.done";
+    WriteBytes(script,
+               "for p in /proc/[0-9]*; do\n"
+               "  case \"$(readlink \"$p/cwd\" 2>/dev/null)\" in \"$1\"/*) kill -9 \"${p#/proc/}\";; esac\n"
+               "done\n"
+               ": > \"$2\"\n");
+    RunUnix(L"Z:\\bin\\sh " + LinuxPath(script) + L" " + LinuxPath(folder) + L" " + LinuxPath(done));
+    for (int i = 0; i < 200 && !fs::exists(done); ++i)
+        Sleep(50);
+}
+
+// A child that existed outside the job for a moment (created, then assigned) would outlive a kill
+// at that moment and hold the parent's pipe for ever. The kills land just after the setup announces
+// a child, while the child is being created, at a spread of instants.
+TEST(KilledSetup, LeavesNoChildBehindWhenKilledAsAChildStarts) {
+    struct Trial {
+        std::string announced;
+        DWORD delayMs;
+    };
+    std::vector<Trial> trials;
+    for (DWORD delay : {0u, 2u, 5u, 10u, 20u, 40u, 80u})
+        for (const char* announced : {" clone file://", "$ python -u tools\\build.py"})
+            trials.push_back({announced, delay});
+    TempFolder folder;
+    std::vector<std::string> failures(trials.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < trials.size(); ++i)
+        threads.emplace_back([&, i] {
+            fs::path install = folder / (L"install" + std::to_wstring(i));
+            fs::path pids = folder / (L"pids" + std::to_wstring(i) + L".txt");
+            EnvironmentChanges environment = WorldEnvironment(L"slow");
+            environment[L"GRAVELORN_TEST_PID_FILE"] = FromUtf8(UnixPath(pids));
+            Child setup(ConsoleInstallCommand(install), {environment});
+            const Trial& trial = trials[i];
+            std::string label = trial.announced + " +" + std::to_string(trial.delayMs) + " ms: ";
+            if (!setup.ReadUntil(trial.announced, 120000)) {
+                failures[i] = label + "never announced\n" + setup.Printed();
+                return;
+            }
+            Sleep(trial.delayMs);
+            setup.Kill(9);
+            if (!setup.ReadToEndWithin(60000))
+                failures[i] = label + "something still holds the setup's output";
+            std::istringstream started(ReadBytes(pids));
+            for (std::string name, pid; started >> name >> pid;)
+                if (!Gone(pid)) failures[i] += label + name + " outlived the setup";
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Sleep(1000);
+    EndStrayWineStartsIn(folder.path());
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+}
+
+namespace {
+
+std::vector<std::wstring> ConsoleArgs(const fs::path& install, const fs::path& game) {
+    return {L"--prepare", L"--out", install.wstring(), L"--game", game.wstring()};
+}
+
+bool Running(DWORD pid) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    return size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+std::vector<std::string> LogLines(const fs::path& install) {
+    std::vector<std::string> lines = SplitLines(ReadBytes(install / L"setup.log"));
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return lines;
+}
+
+} // namespace
+
+// Windows looks for a program named without its folder beside the running program and in the
+// current folder first: a git.exe or python.exe left in Downloads would run instead of the tools.
+TEST(ChildPrograms, PlantedGitAndPythonBesideTheSetupOrInTheCurrentFolderNeverRun) {
+    TempFolder folder;
+    fs::path beside = folder / L"Downloads";
+    fs::path current = folder / L"current";
+    fs::create_directories(beside);
+    fs::create_directories(current);
+    fs::copy_file(SetupExe(), beside / L"GravelornSetup.exe");
+    for (const fs::path& place : {beside, current})
+        for (const wchar_t* name : {L"git.exe", L"python.exe", L"tar.exe"})
+            fs::copy_file(FixtureExe(L"fixture_game"), place / name);
+    EnvironmentChanges environment = WorldEnvironment();
+    fs::path ran = folder / L"planted-ran.txt";
+    environment[L"GRAVELORN_TEST_ARGS_FILE"] = ran.wstring();
+    fs::path install = folder / L"install";
+    RunResult run = RunProgram(
+        SetupCommandLine(ConsoleArgs(install, WorldDir() / L"disc.iso"), beside / L"GravelornSetup.exe"),
+        environment, current.wstring());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_FALSE(fs::exists(ran)) << ReadBytes(ran);
+    std::vector<std::string> lines = SplitLines(run.output);
+    EXPECT_EQ(Count(lines, "progress 1 Built"), 1u);
+    EXPECT_TRUE(Contains(lines, "Git: using " + ToUtf8((WorldBin() / L"git.exe").wstring())));
+    EXPECT_TRUE(Contains(lines, "$ python -u tools\\build.py --iso " +
+                                    ToUtf8(Quote((WorldDir() / L"disc.iso").wstring()))));
+}
+
+// A build that leaves a helper running (a compiler server, say) which holds the inherited output:
+// the build's own exit ends the job's wait, and the helper goes.
+TEST(ChildPrograms, ABuildThatLeavesAHelperHoldingTheOutputStillFinishes) {
+    TempFolder folder;
+    fs::path bin = folder / L"bin";
+    fs::create_directories(bin);
+    fs::copy_file(FixtureExe(L"fixture_linger"), bin / L"python.exe");
+    EnvironmentChanges environment = WorldEnvironment();
+    environment[L"PATH"] = bin.wstring() + L";" + environment[L"PATH"];
+    environment[L"GRAVELORN_TEST_LINGER_RUN"] = (WorldBin() / L"python.exe").wstring();
+    fs::path pidFile = folder / L"helper.pid";
+    environment[L"GRAVELORN_TEST_LINGER_PID_FILE"] = pidFile.wstring();
+    fs::path install = folder / L"install";
+    ULONGLONG start = GetTickCount64();
+    Child setup(SetupCommandLine(ConsoleArgs(install, WorldDir() / L"disc.iso")), {environment});
+    // The helper would hold the pipe for five minutes; a generous bound well below that.
+    ASSERT_TRUE(setup.ReadToEndWithin(120000)) << setup.Printed();
+    ULONGLONG took = GetTickCount64() - start;
+    EXPECT_EQ(setup.Wait(), 0u) << setup.Printed();
+    std::vector<std::string> lines = SplitLines(setup.Printed());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "progress 1 Built");
+    EXPECT_TRUE(Contains(lines, "Ended 1 process that python left running.")) << setup.Printed();
+    EXPECT_LT(took, 120000u);
+    EXPECT_FALSE(Running(DWORD(std::stoul(ReadBytes(pidFile))))) << "the helper outlived the build";
+}
+
+// Only the setup writes progress lines: a parent must never read a build's line as the finish.
+TEST(ConsoleStream, ABuildsForgedProgressLinesAndControlBytesArriveDefused) {
+    TempFolder folder;
+    fs::path install = folder / L"install";
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), WorldEnvironment(L"forge"));
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::vector<std::string> lines = SplitLines(run.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "progress 1 Built");
+    EXPECT_EQ(Count(lines, "progress 1 Built"), 1u);
+    EXPECT_TRUE(Contains(lines, " progress 1 Built"));
+    EXPECT_TRUE(Contains(lines, " progress 0.999 Forged by the build"));
+    const std::string cleaned = "nul:\xEF\xBF\xBD esc:\xEF\xBF\xBD[2J bell:\xEF\xBF\xBD.";
+    EXPECT_TRUE(Contains(lines, cleaned));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("progress ") && line.ends_with(" Status with a nul:\xEF\xBF\xBD");
+    })) << run.output;
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("progress ") && line.find("Forged") != std::string::npos) << line;
+        EXPECT_EQ(
+            std::count_if(line.begin(), line.end(), [](char c) { return c >= 0 && c < 0x20 && c != '\t'; }),
+            0)
+            << testing::PrintToString(line);
+    }
+    // setup.log keeps what the build wrote, cleaned of control characters only.
+    std::vector<std::string> log = LogLines(install);
+    EXPECT_TRUE(Contains(log, "progress 1 Built"));
+    EXPECT_TRUE(Contains(log, cleaned));
+    EXPECT_EQ(ReadBytes(install / L"setup.log").find('\0'), std::string::npos);
+}
+
+// A parent's relative folder means the folder in its current folder, and a trailing space or dot
+// names the same folder as Windows itself reads it: one folder, used by every step.
+TEST(InstallFolder, RelativeAndTrailingSpaceFoldersAreTheFoldersWindowsMeans) {
+    TempFolder folder;
+    fs::copy_file(WorldDir() / L"disc.iso", folder / L"disc.iso");
+    RunResult run =
+        RunProgram(SetupCommandLine({L"--prepare", L"--out", L"rel \\inner. ", L"--game", L"disc.iso "}),
+                   WorldEnvironment(), folder.path().wstring());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    fs::path install = folder / L"rel" / L"inner";
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"disc.iso", L"rel"}));
+    EXPECT_EQ(Entries(folder / L"rel"), std::vector<std::wstring>{L"inner"});
+    EXPECT_TRUE(fs::exists(ExtractedGameMarker(install / L"gravelorn-ashvane")));
+    EXPECT_TRUE(fs::exists(GameExePath(install)));
+    std::vector<std::string> log = LogLines(install);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Gravelorn Ashvane Setup, installing to " + ToUtf8(install.wstring()));
+    EXPECT_TRUE(Contains(log, "$ python -u tools\\build.py --iso " +
+                                  ToUtf8(Quote((folder / L"disc.iso").wstring()))));
+}
+
+TEST(InstallFolder, AFolderTooLongForTheToolsIsRefusedBeforeAnythingIsMade) {
+    TempFolder folder;
+    std::wstring base = (folder / L"").wstring();
+    fs::path install = base + std::wstring(230 - base.size(), L'x');
+    ASSERT_EQ(install.wstring().size(), 230u);
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), WorldEnvironment());
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.output,
+              "The install folder's path is too long (230 characters). Choose a folder of at most " +
+                  std::to_string(MaxInstallFolderLength) + " characters, such as C:\\Gravelorn-Ashvane.\n");
+    EXPECT_TRUE(Entries(folder.path()).empty());
 }

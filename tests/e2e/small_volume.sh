@@ -1,21 +1,32 @@
 #!/bin/sh
-# Maps a small tmpfs volume to Wine's drive S: (setup), or removes it again (cleanup).
-# Needs root; without it the tests that use drive S: skip themselves.
+# Maps small tmpfs volumes into the Wine prefix (setup), or removes them again (cleanup):
+#   S:  3.5 GiB, less than an install needs
+#   T:  64 MiB, less than 1 GB: a drive that is as good as full (the tests fill it further)
+#   build/readonly-volume, an empty folder on a read-only volume
+# Needs root; without it the tests that use them skip themselves.
 set -u
 action=$1
 build_dir=$2
-volume=$build_dir/small-volume
 prefix=${WINEPREFIX:-$build_dir/wineprefix}
+# volume NAME SIZE OPTIONS: a tmpfs at build_dir/NAME
+volume() {
+    mkdir -p "$build_dir/$1"
+    mountpoint -q "$build_dir/$1" || mount -t tmpfs -o "size=$2$3" tmpfs "$build_dir/$1" || echo "no $1: mount failed"
+}
 case $action in
 setup)
     "$(dirname "$0")/../../cmake/wine-run.sh" cmd /c exit >/dev/null 2>&1
-    mkdir -p "$volume"
-    mountpoint -q "$volume" || mount -t tmpfs -o size=3584M tmpfs "$volume" || { echo "no small volume: mount failed"; exit 0; }
-    ln -sfn "$volume" "$prefix/dosdevices/s:"
+    volume small-volume 3584M ""
+    volume tiny-volume 64M ""
+    volume readonly-volume 1M ",ro"
+    mountpoint -q "$build_dir/small-volume" && ln -sfn "$build_dir/small-volume" "$prefix/dosdevices/s:"
+    mountpoint -q "$build_dir/tiny-volume" && ln -sfn "$build_dir/tiny-volume" "$prefix/dosdevices/t:"
     ;;
 cleanup)
-    rm -f "$prefix/dosdevices/s:"
-    mountpoint -q "$volume" && umount "$volume"
+    rm -f "$prefix/dosdevices/s:" "$prefix/dosdevices/t:"
+    for name in small-volume tiny-volume readonly-volume; do
+        mountpoint -q "$build_dir/$name" && umount "$build_dir/$name"
+    done
     ;;
 esac
 exit 0

@@ -61,6 +61,12 @@ TEST(CreateFolders, MakesEveryMissingFolderAndFailsUnderAFile) {
     WriteBytes(folder / L"file", "x");
     EXPECT_FALSE(CreateFolders(folder / L"file"));
     EXPECT_FALSE(CreateFolders(folder / L"file/below"));
+    // Why it couldn't, for the message: a file is in the way.
+    for (const fs::path& blocked : {folder / L"file", folder / L"file/below"}) {
+        unsigned long error = 0;
+        EXPECT_FALSE(CreateFolders(blocked, &error));
+        EXPECT_NE(error, 0u) << blocked;
+    }
 }
 
 TEST(DeleteOneFileAndMovePath, DoTheirOneThingAndSayWhetherItHappened) {

@@ -153,3 +153,20 @@ TEST(RunProcess, AChildThatLeavesNothingBehindLogsNoEnding) {
     RunProcess(Python(), Writes(R"(b'done\n')"), {});
     EXPECT_EQ(job.LogLines().back(), "done");
 }
+
+// A child that ever outlived its job (or a helper it leaves) must not hold the setup's own
+// handles: the parent program's end of the setup's output above all.
+TEST(RunProcess, AChildInheritsOnlyItsOwnPipeAndInput) {
+    WorldJob job;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    UniqueHandle reader, writer;
+    ASSERT_TRUE(CreatePipe(reader.put(), writer.put(), &inheritable, 0));
+    bool heldByChild = true;
+    RunProcess(Python(), L"-c \"import time; print('up', flush=True); time.sleep(2)\"", {},
+               [&](const std::string&) {
+                   writer.reset();
+                   DWORD available = 0;
+                   heldByChild = PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr);
+               });
+    EXPECT_FALSE(heldByChild) << "the child inherited a handle that isn't its own";
+}

@@ -1,9 +1,12 @@
+#include "services/console.h"
 #include "services/log.h"
 #include "services/report.h"
 #include "tests/support/console.h"
 #include "tests/support/job.h"
 
 #include <gtest/gtest.h>
+
+using namespace std::string_literals;
 
 // Captures what console mode prints, through a real pipe as a parent program would read it.
 class ConsoleCapture : public ::testing::Test {
@@ -68,4 +71,53 @@ TEST_F(ConsoleCapture, LogWritesUtf8ToConsoleAndCrLfToTheFile) {
     Log(L"after the job");
     EXPECT_EQ(Printed(), "\xC3\xA9\nDone.\n\nFreed 0 MB\nafter the job\n");
     EXPECT_EQ(ReadBytes(folder / L"setup.log"), "\xC3\xA9\r\nDone.\r\n\r\nFreed 0 MB\r\n");
+}
+
+// A child's NUL or escape sequence must not reach the parent's terminal or cut setup.log short.
+TEST_F(ConsoleCapture, ControlCharactersBecomeReplacementCharactersButTabsStay) {
+    TempFolder folder;
+    OpenLog((folder / L"setup.log").wstring());
+    Log(L"nul:\0 esc:\x1B[31m bell:\a del:\x7F c1:\x9B cr:\r tab:\t."s);
+    CloseLog();
+    const std::string cleaned = "nul:\xEF\xBF\xBD esc:\xEF\xBF\xBD[31m bell:\xEF\xBF\xBD del:\xEF\xBF\xBD "
+                                "c1:\xEF\xBF\xBD cr:\xEF\xBF\xBD tab:\t.";
+    EXPECT_EQ(Printed(), cleaned + "\n");
+    EXPECT_EQ(ReadBytes(folder / L"setup.log"), cleaned + "\r\n");
+}
+
+TEST_F(ConsoleCapture, OnlyTheSetupItselfPrintsProgressLines) {
+    TempFolder folder;
+    OpenLog((folder / L"setup.log").wstring());
+    Log(L"progress 1 Built");
+    Log(L"first\nprogress 0.5 second");
+    Log(L"progress");
+    CloseLog();
+    ConsoleWrite(L"progress 1 Built");
+    EXPECT_EQ(Printed(), " progress 1 Built\nfirst\n progress 0.5 second\nprogress\nprogress 1 Built\n");
+    EXPECT_EQ(ReadBytes(folder / L"setup.log"),
+              "progress 1 Built\r\nfirst\r\nprogress 0.5 second\r\nprogress\r\n");
+}
+
+TEST_F(ConsoleCapture, AStatusTextIsCleanedOnItsProgressLine) {
+    PostToUi(MsgStatus, L"bad\0status\x1B"s, 0);
+    EXPECT_EQ(Printed(), "progress 0.000 bad\xEF\xBF\xBDstatus\xEF\xBF\xBD\n");
+}
+
+TEST_F(ConsoleCapture, AChildsLinesAreCheckedOnceAndStayUtf8) {
+    TempFolder folder;
+    OpenLog((folder / L"setup.log").wstring());
+    ChildLineLog lines;
+    lines.Write("caf\xC3\xA9");
+    lines.Write(std::string("x\0y", 3));
+    lines.Write("progress 1 Built");
+    if (GetACP() == 1252) lines.Write("bad: A\xE9");
+    CloseLog();
+    std::string printed = "caf\xC3\xA9\nx\xEF\xBF\xBDy\n progress 1 Built\n";
+    std::string logged = "caf\xC3\xA9\r\nx\xEF\xBF\xBDy\r\nprogress 1 Built\r\n";
+    if (GetACP() == 1252) {
+        printed += "bad: A\xC3\xA9\n";
+        logged += "bad: A\xC3\xA9\r\n";
+    }
+    EXPECT_EQ(Printed(), printed);
+    EXPECT_EQ(ReadBytes(folder / L"setup.log"), logged);
 }

@@ -91,6 +91,41 @@ void Child::ReadToEnd() {
         printed_.append(chunk, got);
 }
 
+// An anonymous pipe's read takes no time limit: look before reading. False when time ran out
+// before `done` said so or the output ended.
+bool Child::ReadWithin(DWORD milliseconds, const std::function<bool()>& done) {
+    char chunk[4096];
+    DWORD got = 0;
+    for (ULONGLONG until = GetTickCount64() + milliseconds; !done();) {
+        DWORD available = 0;
+        if (!output_ || !PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr)) return false;
+        if (available == 0) {
+            if (GetTickCount64() >= until) return false;
+            Sleep(10);
+            continue;
+        }
+        if (!ReadFile(output_.get(), chunk, available < sizeof chunk ? available : DWORD(sizeof chunk), &got,
+                      nullptr))
+            return false;
+        printed_.append(chunk, got);
+    }
+    return true;
+}
+
+bool Child::ReadUntil(const std::string& text, DWORD milliseconds) {
+    return ReadWithin(milliseconds, [&] { return printed_.find(text) != std::string::npos; });
+}
+
+bool Child::ReadToEndWithin(DWORD milliseconds) {
+    bool ended = false;
+    ReadWithin(milliseconds, [&] {
+        DWORD available = 0;
+        ended = !output_ || (!PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr));
+        return ended;
+    });
+    return ended;
+}
+
 DWORD Child::Wait() {
     return Started() ? WaitForExitCode(Process()) : 0xFFFFFFFF;
 }

@@ -3,6 +3,7 @@
 // output and error on one pipe that this process reads (or on this process's own).
 #include "services/process.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -36,8 +37,12 @@ class Child {
 
     // Reads its output until it holds `text`; false when the output ended first.
     bool ReadUntil(const std::string& text);
+    // The same, giving up after `milliseconds`.
+    bool ReadUntil(const std::string& text, DWORD milliseconds);
     // Reads everything it writes, until its output ends.
     void ReadToEnd();
+    // The same, giving up after `milliseconds`: false when something still held its output then.
+    bool ReadToEndWithin(DWORD milliseconds);
     // What has been read of its output so far.
     const std::string& Printed() const { return printed_; }
     // Ends its standard input.
@@ -49,6 +54,7 @@ class Child {
     void Kill(UINT exitCode);
 
   private:
+    bool ReadWithin(DWORD milliseconds, const std::function<bool()>& done);
     UniqueProcessInformation process_;
     UniqueFile output_;
     UniqueHandle input_;

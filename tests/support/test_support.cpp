@@ -58,11 +58,15 @@ TempFolder::~TempFolder() {
     RemoveTree(path_);
 }
 
-RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChanges& environment) {
-    std::wstring commandLine = QuoteArgument(SetupExe().wstring());
+std::wstring SetupCommandLine(const std::vector<std::wstring>& args, const fs::path& exe) {
+    std::wstring commandLine = QuoteArgument(exe.wstring());
     for (const std::wstring& arg : args)
         commandLine += L" " + QuoteArgument(arg);
-    return RunProgram(commandLine, environment);
+    return commandLine;
+}
+
+RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChanges& environment) {
+    return RunProgram(SetupCommandLine(args), environment);
 }
 
 std::string ReadBytes(const fs::path& file) {

@@ -30,6 +30,8 @@ class TempFolder {
     fs::path path_;
 };
 
+// The command line of the setup (or of a copy elsewhere) with these arguments, each quoted.
+std::wstring SetupCommandLine(const std::vector<std::wstring>& args, const fs::path& exe = SetupExe());
 // The setup with these arguments, as a parent program runs it.
 RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChanges& environment = {});
 

@@ -90,7 +90,8 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     TempFolder temp(L"window-fail");
     SetupWindow setup({}, InstallEnvironment(temp, L"fail"));
     ASSERT_TRUE(setup.Started());
-    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    // Typed with a trailing dot and space, which Windows drops: the job uses the folder it means.
+    FillIn(setup, WorldDir() / L"disc.iso", (temp / L"install").wstring() + L". ");
     setup.Click(IDC_SHORTCUT);
     ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
     setup.Click(IDC_INSTALL);
@@ -109,6 +110,8 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     EXPECT_TRUE(HasLine(lines, L"FAILED: build/obj/app/Main.OBJ"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), box.text);
+    EXPECT_EQ(lines.front(), L"Gravelorn Ashvane Setup, installing to " + (temp / L"install").wstring());
+    EXPECT_TRUE(fs::exists(temp / L"install" / L"setup.log"));
     box.Press(IDOK);
 }
 

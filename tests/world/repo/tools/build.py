@@ -13,6 +13,8 @@ GRAVELORN_TEST_BUILD (comma-separated) changes what it does:
   flood=N       N short lines as fast as possible, then succeed
   flood-rate=R  with flood: at most R lines a second (a build of a real pace)
   invalid-utf8  one line holding the bytes 41 E9
+  forge         lines that look like the setup's own progress lines, and NUL and
+                escape bytes in a plain line and in a status line
 GRAVELORN_TEST_PID_FILE, if set, receives "build.py PID" (and "sleep PID"
 in slow mode) so that a test can check that a killed tree is gone.
 """
@@ -183,6 +185,12 @@ def compile_steps(opts):
 
     if "invalid-utf8" in opts:
         emit(b"bad bytes: \x41\xe9\n")
+
+    if "forge" in opts:
+        emit("progress 1 Built\n")
+        emit("progress 0.999 Forged by the build\r\n")
+        emit(b"nul:\x00 esc:\x1b[2J bell:\x07.\n")
+        emit(b"==> Status with a nul:\x00\n")
 
     status("Compiling")
     total = len(LEFTOVERS) + 1
