@@ -154,6 +154,7 @@ def figures_build_output():
         return
     note(f"figure 1: {LINES:,} lines, {RUNS} runs each")
     setup, relay, reference, setup_linux, relay_linux = [], [], [], [], []
+    starts = {"setup": [], "relay": [], "setup_linux": [], "relay_linux": []}
     try:
         build_output_run(10000)
         for run in range(RUNS):
@@ -162,6 +163,12 @@ def figures_build_output():
             reference.append(reference_output_run(LINES))
             setup_linux.append(setup_linux_parent_ms(LINES))
             relay_linux.append(relay_linux_parent_ms(LINES))
+            # What each program costs before and after its lines: starting under Wine (the setup's
+            # libraries load user32 and the rest) is no part of a line's way.
+            starts["setup"].append(build_output_run(1)[0]["ms"])
+            starts["relay"].append(relay_run(1)["ms"])
+            starts["setup_linux"].append(setup_linux_parent_ms(1))
+            starts["relay_linux"].append(relay_linux_parent_ms(1))
             note(f"  run {run + 1}: setup {setup[-1][0]['ms']:.0f} ms, relay {relay[-1]['ms']:.0f} ms, pipe to file "
                  f"{reference[-1]['ms']:.0f} ms; Linux parent: setup {setup_linux[-1]:.0f} ms, relay "
                  f"{relay_linux[-1]:.0f} ms")
@@ -169,17 +176,25 @@ def figures_build_output():
     except RuntimeError as error:
         missing("1", name, str(error))
         return
-    rate = LINES * 1000 / median([r["ms"] for r, _ in setup])
-    relay_rate = LINES * 1000 / median([r["ms"] for r in relay])
+    start = {key: median(values) for key, values in starts.items()}
+
+    def lines_per_s(ms, key):
+        return LINES * 1000 / max(ms - start[key], 1.0)
+
+    rate = lines_per_s(median([r["ms"] for r, _ in setup]), "setup")
+    relay_rate = lines_per_s(median([r["ms"] for r in relay]), "relay")
     reference_rate = LINES * 1000 / median([r["ms"] for r in reference])
     logged = setup[0][1]
     figure("1", name + " (lines/s)", count(rate), count(relay_rate) + " (same-work relay, Windows parent)",
            rate / relay_rate, 0.95, "higher",
-           f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console]")
-    linux_rate = LINES * 1000 / median(setup_linux)
-    relay_linux_rate = LINES * 1000 / median(relay_linux)
+           f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console; start-up excluded: "
+           f"{start['setup']:.0f} ms, relay {start['relay']:.0f} ms]")
+    linux_rate = lines_per_s(median(setup_linux), "setup_linux")
+    relay_linux_rate = lines_per_s(median(relay_linux), "relay_linux")
     figure("1L", name + ", Linux parent", count(linux_rate), count(relay_linux_rate) +
-           " (same-work relay, wine ... | cat)", linux_rate / relay_linux_rate, 0.95, "higher")
+           " (same-work relay, wine ... | cat)", linux_rate / relay_linux_rate, 0.95, "higher",
+           f"[start-up excluded: {start['setup_linux']:.0f} ms, relay {start['relay_linux']:.0f} ms; with it: "
+           f"{LINES * 1000 / median(setup_linux) / (LINES * 1000 / median(relay_linux)):.3f}]")
     figure("1c", name + ", context", count(rate), count(reference_rate) + " (pipe to file, a write a line)",
            rate / reference_rate, None)
     peak = median([r["peak"] for r, _ in setup])

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <utility>
 
 // The two patterns are matched by hand rather than with std::regex: searching every line of a
 // build with it cost more than all the rest of passing the line on. Each pattern is anchored and
@@ -57,18 +56,21 @@ static std::optional<int32_t> ParseCount(std::string_view digits) {
     return int32_t(value);
 }
 
-static BuildLineReport Percent(int64_t percent) {
-    if (percent > std::numeric_limits<int32_t>::max()) return {};
-    return {BuildLineReport::Kind::Percent, {}, int(percent)};
+// The percentage a line gives, or nothing; a report is made once, where it is returned (its text
+// travels only with a status).
+static std::optional<int32_t> Percentage(int64_t percent) {
+    if (percent > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return int32_t(percent);
 }
 
-static std::optional<BuildLineReport> StepCounter(const StepCounterMatch& match) {
+// A total of 0 is no counter (and no other rule takes a line that begins with a bracket); a count
+// that doesn't fit is an unusable line.
+static std::optional<int32_t> StepCounterPercentage(const StepCounterMatch& match) {
     std::optional<int32_t> total = ParseCount(match.total);
-    if (!total) return BuildLineReport{};
-    if (*total <= 0) return std::nullopt;
+    if (!total || *total <= 0) return std::nullopt;
     std::optional<int32_t> done = ParseCount(match.done);
-    if (!done) return BuildLineReport{};
-    return Percent(int64_t(*done) * 100 / *total);
+    if (!done) return std::nullopt;
+    return Percentage(int64_t(*done) * 100 / *total);
 }
 
 // Every rule is anchored at the start of the line, so its first byte tells which one may apply:
@@ -76,23 +78,18 @@ static std::optional<BuildLineReport> StepCounter(const StepCounterMatch& match)
 BuildLineReport BuildLineParser::Parse(const std::string& line) const {
     if (line.empty()) return {};
     const char first = line[0];
+    std::optional<int32_t> percent;
     if (first == '=') {
         if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
             return {BuildLineReport::Kind::Status, FromUtf8(std::string_view(line).substr(4)), 0};
-        return {};
+    } else if (first == '[') {
+        if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
+            percent = StepCounterPercentage(*counter);
+    } else if (IsSpace(first) || (first >= '0' && first <= '9')) {
+        if (std::optional<std::string_view> digits = MatchPercentage(line)) percent = ParseCount(*digits);
     }
-    if (first == '[') {
-        // A line that begins with a bracket is no percentage either.
-        std::optional<StepCounterMatch> counter = MatchStepCounter(line);
-        std::optional<BuildLineReport> report = counter ? StepCounter(*counter) : std::nullopt;
-        return report ? std::move(*report) : BuildLineReport{};
-    }
-    if (!IsSpace(first) && (first < '0' || first > '9')) return {};
-    if (std::optional<std::string_view> digits = MatchPercentage(line)) {
-        std::optional<int32_t> percent = ParseCount(*digits);
-        return percent ? Percent(*percent) : BuildLineReport{};
-    }
-    return {};
+    if (!percent) return {};
+    return {BuildLineReport::Kind::Percent, {}, *percent};
 }
 
 std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracted) {
