@@ -100,7 +100,8 @@ std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracte
 
 // A percentage the build repeats changes nothing shown (the bar has it, and a console figure that
 // hasn't grown isn't printed), so it isn't reported again; after a status the bar is a marquee,
-// and the next percentage is reported whatever it is.
+// and the next percentage is reported whatever it is. 0 is no exception: on the console a report
+// of 0 always prints, and the first lines of a build of thousands of steps are all at 0%.
 static void Report(const BuildLineReport& report, int& shownPercent) {
     switch (report.kind) {
     case BuildLineReport::Kind::Status:
@@ -109,7 +110,7 @@ static void Report(const BuildLineReport& report, int& shownPercent) {
         shownPercent = -1;
         break;
     case BuildLineReport::Kind::Percent:
-        if (report.percent > 0 && report.percent == shownPercent) break;
+        if (report.percent == shownPercent) break;
         ReportStepProgress(report.percent);
         shownPercent = report.percent;
         break;

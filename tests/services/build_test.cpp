@@ -1,0 +1,63 @@
+#include "install/build.h"
+#include "install/job.h"
+#include "install/stages.h"
+#include "services/report.h"
+#include "tests/support/console.h"
+#include "tests/support/job.h"
+#include "tests/support/world.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// The progress lines console mode prints for a build whose script prints `lines`.
+std::vector<std::string> ProgressOfBuild(const std::string& lines) {
+    ConsoleOutput console;
+    InProcessJob inProcess(L"build-progress", console.Writer());
+    Job job;
+    job.installFolder = inProcess.folder();
+    job.checkoutFolder = inProcess / L"gravelorn-ashvane";
+    job.pythonExe = WorldBin() / L"python.exe";
+    job.gameAlreadyExtracted = true;
+    WriteBytes(job.checkoutFolder / L"tools" / L"build.py",
+               "import sys\nsys.stdout.write('''" + lines + "''')\n");
+    SetProgressSlice(0.2, 0.8);
+    RunBuild(job);
+    std::vector<std::string> progress;
+    for (const std::string& write : console.Writes())
+        if (write.starts_with("progress ")) progress.push_back(write);
+    return progress;
+}
+
+std::string Repeated(const std::string& line, int times) {
+    std::string lines;
+    for (int i = 0; i < times; ++i)
+        lines += line;
+    return lines;
+}
+
+} // namespace
+
+// The first steps of a long build are all at 0%, and a build repeats a percentage whenever its
+// steps outnumber a hundred: neither may print the same progress line again.
+TEST(BuildProgress, ARepeatedPercentagePrintsNoFurtherLine) {
+    const std::vector<std::string> expected{
+        "progress 0.200 Building (the first build takes 10-30 minutes)\n",
+        "progress 0.200 Compiling\n",
+        "progress 0.200 Compiling\n", // the bar leaves its marquee for 0%
+        "progress 0.208 Compiling\n",
+        "progress 0.600 Compiling\n",
+        "progress 0.600 Linking\n",
+        "progress 0.600 Linking\n",
+        "progress 1.000 Linking\n",
+    };
+    for (int repeats : {1, 40}) {
+        std::string lines = "==> Compiling\n" + Repeated("[0/400] step\n", repeats) +
+                            Repeated("[4/400] step\n", repeats) + Repeated("  1%\n", repeats) +
+                            Repeated("[200/400] step\n", repeats) + "==> Linking\n" +
+                            Repeated("[0/2] link\n", repeats) + Repeated("[2/2] link\n", repeats);
+        EXPECT_EQ(ProgressOfBuild(lines), expected) << repeats << " of each line";
+    }
+}
