@@ -8,7 +8,7 @@ packages=(
     wine wine64 wine64-tools
     xvfb xauth imagemagick xdotool
     libarchive-tools python3 g++ procps
-    nlohmann-json3-dev
+    nlohmann-json3-dev clang-format
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -42,4 +42,3 @@ std::wstring CanonicalPath(const std::wstring& path) {
     full.resize(length);
     return WithoutTrailingSpacesAndDots(full);
 }
-

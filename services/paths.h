@@ -8,4 +8,3 @@
 std::wstring CanonicalPath(const std::wstring& path);
 // The part rule alone, for a path that is already absolute.
 std::wstring WithoutTrailingSpacesAndDots(const std::wstring& absolutePath);
-

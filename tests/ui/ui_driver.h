@@ -90,4 +90,3 @@ class SetupWindow {
 };
 
 inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";
-
