@@ -60,14 +60,19 @@ TEST(JobReports, AFloodOfOutputNeverKeepsInputAndPaintingWaiting) {
     setup.ClickWithPointer(IDC_DETAILS_TOGGLE);
     ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }, 30));
     EXPECT_TRUE(WaitUntil([&] { return PaneRepaints(setup); }, 30));
-    // The Cancel button lights up under the pointer, and a click on it cancels.
+    // The Cancel button lights up under the pointer, and a click on it cancels. The pointer moves a
+    // pixel between looks, as a hand on the mouse does: Wine can lose the button's hover when the
+    // pointer arrives just as the pane is hidden for a moment to take text.
     POINT cancel = setup.ClientToScreenPoint(579, 373);
     MovePointer(cancel.x, cancel.y);
     GradientLook hot = PrimaryButtonLook({.hot = true});
+    int looks = 0;
     EXPECT_TRUE(WaitUntil(
         [&] {
             Screenshot shot = TakeScreenshot("reports-hot");
-            return setup.Pixel(shot, 535, 360) == GradientRow(hot.top, hot.bottom, 1, 28);
+            if (setup.Pixel(shot, 535, 360) == GradientRow(hot.top, hot.bottom, 1, 28)) return true;
+            MovePointer(cancel.x + (++looks % 2), cancel.y);
+            return false;
         },
         30));
     RunUnix({"xdotool", "click", "1"});
