@@ -44,9 +44,17 @@ Child::Child(const std::wstring& commandLine, const ChildOptions& options) {
         // Without changes the child inherits this process's environment: given a block of its own,
         // Wine's start of a Linux program (Z:\bin\ln) ends this process.
         bool own = options.environment.empty();
-        CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
-                       own ? 0 : CREATE_UNICODE_ENVIRONMENT, own ? nullptr : block.data(), folder, &startup,
-                       &process_);
+        // Wine under load can refuse a start for a moment, as the setup's own child starts allow
+        // for: tried again unless the program isn't there.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) Sleep(250);
+            if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
+                               own ? 0 : CREATE_UNICODE_ENVIRONMENT, own ? nullptr : block.data(), folder,
+                               &startup, &process_))
+                return;
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+        }
         return;
     }
     UniqueHandle inputEnd;

@@ -44,13 +44,17 @@ RunResult UpdateWorld::Run(const std::wstring& name, const std::wstring& buildSw
 void UpdateWorld::KillAt(const std::string& role, const std::wstring& name) const {
     // Its output goes where this program's does: nothing has to be read while the test waits.
     Child setup(ConsoleInstallCommand(Install(name)), {Held(role), {}, false});
+    ASSERT_TRUE(setup.Started()) << "the setup didn't start: error " << GetLastError();
     bool reached = false;
     // The instant comes from Git itself: no fixed sleeps, only a generous bound.
     for (int waited = 0; waited < 60000 && setup.Running() && !reached; waited += 10) {
         reached = Exists(Instant());
         if (!reached) Sleep(10);
     }
-    ASSERT_TRUE(reached || Exists(Instant())) << "Git never reached the instant";
+    DWORD ended = STILL_ACTIVE;
+    GetExitCodeProcess(setup.Process(), &ended);
+    ASSERT_TRUE(reached || Exists(Instant()))
+        << "Git never reached the instant; the setup's exit code: " << ended;
     KillNine(Install(name));
     DWORD exitCode = 0;
     EXPECT_TRUE(setup.WaitFor(60000, exitCode));
