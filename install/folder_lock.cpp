@@ -1,6 +1,7 @@
 #include "install/folder_lock.h"
 
 #include "services/failed.h"
+#include "services/files.h"
 
 #include <cstdint>
 
@@ -49,8 +50,7 @@ std::wstring FolderLockKey(const fs::path& folder) {
     fs::path existing = full;
     fs::path missing;
     for (;;) {
-        std::wstring text = existing.wstring();
-        if (GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        if (Exists(existing)) break;
         fs::path parent = existing.parent_path();
         if (parent == existing || existing.filename().empty()) break;
         missing = missing.empty() ? existing.filename() : existing.filename() / missing;
@@ -60,8 +60,6 @@ std::wstring FolderLockKey(const fs::path& folder) {
     while (key.size() > 3 && (key.back() == L'\\' || key.back() == L'/'))
         key.pop_back();
     if (!missing.empty()) key += L"\\" + missing.wstring();
-    while (key.size() > 3 && (key.back() == L'\\' || key.back() == L'/'))
-        key.pop_back();
     // File names compare without case on Windows, and without regard to the user's language.
     std::wstring upper(key.size(), L'\0');
     if (key.empty() || LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.c_str(), int(key.size()),

@@ -39,11 +39,9 @@ void WriteMarker(const fs::path& checkoutFolder) {
 
 bool DeleteMarker(const fs::path& checkoutFolder) {
     const fs::path marker = MarkerPath(checkoutFolder);
-    DeleteFileW(marker.c_str());
+    DeleteOneFile(marker);
     // Gone only when the file system says so: a file that is held open may linger, delete pending.
-    if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return PathKindOf(marker) == PathKind::Missing;
 }
 
 std::string MarkerFirstLine(const std::string& content) {

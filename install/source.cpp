@@ -83,7 +83,7 @@ void PlaceClone(const Job& job, const fs::path& staging) {
     RemoveDirectoryW(job.checkoutFolder.c_str());
     // A virus scanner looking at the new files holds them a moment: that doesn't last.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        if (MoveFileExW(staging.c_str(), job.checkoutFolder.c_str(), 0)) return;
+        if (MovePath(staging, job.checkoutFolder)) return;
         DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
         Sleep(250);

@@ -170,14 +170,14 @@ std::optional<std::string> ReadNote(const fs::path& path) {
 // of the refs it moves; a pull or checkout those of the index and HEAD too.
 void RemoveStaleLocks(const fs::path& gitFolder, bool ofTheIndex) {
     for (const wchar_t* name : {L"packed-refs.lock", L"shallow.lock", L"FETCH_HEAD.lock"})
-        DeleteFileW(LongPath(gitFolder / name).c_str());
+        DeleteOneFile(gitFolder / name);
     if (ofTheIndex)
         for (const wchar_t* name : {L"index.lock", L"HEAD.lock", L"ORIG_HEAD.lock"})
-            DeleteFileW(LongPath(gitFolder / name).c_str());
+            DeleteOneFile(gitFolder / name);
     std::vector<std::string> refs;
     ListFiles(gitFolder / L"refs", "refs", refs);
     for (const std::string& ref : refs)
-        if (ref.ends_with(".lock")) DeleteFileW(LongPath(InTree(gitFolder, ref)).c_str());
+        if (ref.ends_with(".lock")) DeleteOneFile(InTree(gitFolder, ref));
 }
 
 // A free name for a file that is saved: the same one, or "name (2).ext" and so on.
@@ -250,7 +250,7 @@ bool SourceUpdate::MoveAside(const std::vector<std::string>& paths) {
         fs::path source = job_.checkoutFolder / relative;
         fs::path destination = FreeDestination(folder / relative);
         CreateFolders(destination.parent_path());
-        if (!MoveFileExW(LongPath(source).c_str(), LongPath(destination).c_str(), 0)) {
+        if (!MovePath(source, destination)) {
             Log(L"Couldn't move " + source.wstring() + L" aside to " + destination.wstring() + L".");
             return false;
         }
@@ -273,8 +273,7 @@ void SourceUpdate::Settle(const std::string& head) {
 void SourceUpdate::PutBack() {
     bool any = false;
     for (auto move = moved_.rbegin(); move != moved_.rend(); ++move)
-        if (KindOf(move->first) == EntryKind::None)
-            any = MoveFileExW(LongPath(move->second).c_str(), LongPath(move->first).c_str(), 0) || any;
+        if (KindOf(move->first) == EntryKind::None) any = MovePath(move->second, move->first) || any;
     moved_.clear();
     if (any) Log(L"The update didn't happen, so your files are back where they were.");
 }
