@@ -18,5 +18,5 @@ int wmain(int argc, wchar_t** argv) {
     request.file = &file;
     request.label = &label;
     request.resume = resume;
-    return Fetch(request).complete ? 0 : 1;
+    return Download(request).complete ? 0 : 1;
 }

@@ -8,54 +8,7 @@
 #include "services/text.h"
 
 #include <algorithm>
-#include <cwctype>
-#include <functional>
 #include <set>
-
-static std::wstring LowerCaseExtension(const fs::path& entry) {
-    std::wstring own = entry.extension().wstring();
-    for (wchar_t& c : own)
-        c = wchar_t(towlower(c));
-    return own;
-}
-
-bool HasExtension(const fs::path& entry, const std::wstring& extension) {
-    return LowerCaseExtension(entry) == extension;
-}
-
-static const wchar_t* const LeftoverExtensions[] = {L".obj", L".o",   L".a",  L".lib",
-                                                    L".pch", L".map", L".gch"};
-
-using Visit = std::function<void(const fs::path& in, const FolderEntry& entry)>;
-
-// Every file of the leftover kinds below build, with its entry.
-static void WalkBuildLeftovers(const fs::path& checkoutFolder, const Visit& visit) {
-    WalkFiles(checkoutFolder / L"build", [&](const fs::path& folder, const FolderEntry& file) {
-        // What HasExtension tests, worked out once per file rather than once per extension.
-        const std::wstring own = LowerCaseExtension(fs::path(file.cFileName));
-        for (const wchar_t* extension : LeftoverExtensions)
-            if (own == extension) return visit(folder, file);
-    });
-}
-
-static fs::path GeneratedFolder(const fs::path& checkoutFolder) {
-    return checkoutFolder / L"generated" / L"ppc";
-}
-
-static std::uint64_t WriteTime(const FolderEntry& entry) {
-    return (std::uint64_t(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
-}
-
-std::vector<LeftoverFile> FindLeftovers(const fs::path& checkoutFolder) {
-    std::vector<LeftoverFile> found;
-    auto add = [&](const fs::path& folder, const FolderEntry& file) {
-        found.push_back({(folder / file.cFileName).lexically_relative(checkoutFolder).wstring(),
-                         EntrySize(file), WriteTime(file)});
-    };
-    WalkBuildLeftovers(checkoutFolder, add);
-    if (IsPlainFolder(GeneratedFolder(checkoutFolder))) WalkFiles(GeneratedFolder(checkoutFolder), add);
-    return found;
-}
 
 static const wchar_t LeftoversDescription[] = L"Build leftovers (object files, libraries, generated C++)";
 
@@ -151,18 +104,4 @@ void FreeUpSpace(Job& job) {
     }
     job.completionMessage += L"\n\nFreed " + FormatSize(freed) +
                              L" (the next update downloads the tools again and rebuilds from scratch).";
-}
-
-void DeleteDiscImage(Job& job) {
-    if (job.gameAlreadyExtracted || !job.choices.deleteDiscImage) return;
-    const std::wstring& image = job.choices.source;
-    if (image.empty() || !IsExistingFile(image)) return;
-    if (!Exists(ExtractedGameMarker(job.checkoutFolder))) return;
-    if (!DeleteOneFile(image)) {
-        Log(L"Couldn't delete the disc image " + image);
-        return;
-    }
-    Log(L"Deleted the disc image " + image);
-    job.completionMessage +=
-        L"\n\nThe disc image was deleted (the game's files are in gravelorn-ashvane\\game\\extracted).";
 }

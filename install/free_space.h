@@ -16,13 +16,6 @@ struct SpaceCategory {
     std::vector<fs::path> removeWhenEmpty;
 };
 
-// The extension (from the last point of the file name), lower-cased, is exactly `extension`.
-bool HasExtension(const fs::path& entry, const std::wstring& extension);
-
-struct LeftoverFile;
-// The files of the leftover kinds the build tree holds now: object files, libraries, compiled
-// headers and link maps below build, and the generated sources below generated\ppc.
-std::vector<LeftoverFile> FindLeftovers(const fs::path& checkoutFolder);
 // What free up space takes of them: the files on the last build's record that are still as it
 // left them; for an install without a record, all of them and generated\ppc as a whole.
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder);

@@ -3,7 +3,6 @@
 #include "services/files.h"
 #include "services/process.h"
 #include "services/text.h"
-#include "services/unique.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,14 +66,9 @@ fs::path GitFolderOf(const fs::path& checkout) {
     fs::path dotGit = checkout / L".git";
     if (IsExistingFolder(dotGit)) return dotGit;
     // A .git file holds one line "gitdir: <path>", relative to the working copy or absolute.
-    UniqueFile file(CreateFileW(dotGit.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    if (!file) return dotGit;
-    char text[4096];
-    DWORD got = 0;
-    if (!ReadFile(file.get(), text, sizeof text, &got, nullptr)) return dotGit;
-    std::string line(text, got);
-    line = line.substr(0, line.find_first_of("\r\n"));
+    std::optional<std::string> text = ReadFileStart(dotGit, 4096);
+    if (!text) return dotGit;
+    std::string line = text->substr(0, text->find_first_of("\r\n"));
     constexpr std::string_view prefix = "gitdir: ";
     if (!line.starts_with(prefix)) return dotGit;
     fs::path target = FromUtf8(line.substr(prefix.size()));
@@ -132,27 +126,20 @@ std::optional<std::string> Git::Commit(const std::wstring& revision) const {
 }
 
 // Lists of files can be long; what a diff may hold is bounded all the same.
-static constexpr DWORD MaxDiffBytes = 64u << 20;
+static constexpr size_t MaxDiffBytes = 64u << 20;
 
+// Nothing for a diff past the bound: a list cut short would leave files out.
 static std::optional<std::string> ReadWhole(const fs::path& file) {
-    UniqueFile handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!handle) return std::nullopt;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart > MaxDiffBytes) return std::nullopt;
-    std::string bytes(size_t(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(handle.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
-        return std::nullopt;
+    std::optional<std::string> bytes = ReadFileStart(file, MaxDiffBytes + 1);
+    if (!bytes || bytes->size() > MaxDiffBytes) return std::nullopt;
     return bytes;
 }
 
 std::optional<std::string> Git::DiffToFile(const std::wstring& arguments) const {
     fs::path output = gitFolder_ / L"gravelorn-setup-diff.tmp";
-    DeleteFileW(output.c_str());
+    DeleteOneFile(output);
     DWORD exitCode = Run(L"diff " + arguments + L" --output " + Quote(output.wstring()));
     std::optional<std::string> bytes = exitCode == 0 ? ReadWhole(output) : std::nullopt;
-    DeleteFileW(output.c_str());
+    DeleteOneFile(output);
     return bytes;
 }

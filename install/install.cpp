@@ -64,7 +64,7 @@ static void RunStages(Job& job, FolderLock& lock) {
 }
 
 // Runs one job and logs its outcome; the message the user sees, with `success` telling its kind.
-static std::wstring RunJob(Choices choices, bool& success) {
+static std::wstring RunInstallJob(Choices choices, bool& success) {
     // The shell link of the desktop shortcut is a COM object.
     ComApartment com;
     ResetProgress();
@@ -91,7 +91,7 @@ static std::wstring RunJob(Choices choices, bool& success) {
 
 void Install(Choices choices) {
     bool success = false;
-    std::wstring message = RunJob(std::move(choices), success);
+    std::wstring message = RunInstallJob(std::move(choices), success);
     InstallSucceeded = success;
     PostDone(success, message);
 }

@@ -2,7 +2,7 @@
 
 #include "install/git.h"
 #include "services/files.h"
-#include "services/unique.h"
+#include "services/write_failure.h"
 #include "setup_version.h"
 
 const char SetupVersion[] = "1.0.3 (" GRAVELORN_SETUP_COMMIT ")";
@@ -30,11 +30,7 @@ fs::path ExtractedGameMarker(const fs::path& checkoutFolder) {
 }
 
 void WriteMarker(const fs::path& checkoutFolder) {
-    const std::string content = std::string(SetupVersion) + "\r\n";
-    UniqueFile marker(CreateFileW(MarkerPath(checkoutFolder).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (marker) WriteFile(marker.get(), content.data(), DWORD(content.size()), &written, nullptr);
+    WriteWholeFileOrFail(MarkerPath(checkoutFolder), std::string(SetupVersion) + "\r\n");
 }
 
 bool DeleteMarker(const fs::path& checkoutFolder) {
@@ -51,18 +47,13 @@ std::string MarkerFirstLine(const std::string& content) {
 }
 
 // More than the version and its line end; a longer first line can't be the version anyway.
-static constexpr DWORD MarkerReadLimit = 256;
+static constexpr size_t MarkerReadLimit = 256;
 
 bool IsAlreadyBuilt(const fs::path& installFolder) {
     fs::path checkout = installFolder / CheckoutFolderName;
     if (!Exists(ExtractedGameMarker(checkout)) || !Exists(GameExePath(installFolder))) return false;
-    UniqueFile marker(CreateFileW(MarkerPath(checkout).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!marker) return false;
-    char start[MarkerReadLimit];
-    DWORD got = 0;
-    if (!ReadFile(marker.get(), start, MarkerReadLimit, &got, nullptr)) return false;
-    if (MarkerFirstLine(std::string(start, got)) != SetupVersion) return false;
+    std::optional<std::string> start = ReadFileStart(MarkerPath(checkout), MarkerReadLimit);
+    if (!start || MarkerFirstLine(*start) != SetupVersion) return false;
     // An update that a kill cut off leaves the code half updated, whatever the marker says.
     return !Exists(GitFolderOf(checkout) / UpdateNoteName);
 }

@@ -24,8 +24,8 @@ fs::path LauncherPathIn(const fs::path& checkoutFolder);
 // game\extracted\default.xex under the checkout: the build has extracted the disc.
 fs::path ExtractedGameMarker(const fs::path& checkoutFolder);
 
-// Written with SetupVersion and CR LF; a failure to write leaves no marker or a broken one, which
-// never counts as up to date.
+// Written with SetupVersion and CR LF, replacing the old marker whole; throws Failed with the cause
+// when it can't be written.
 void WriteMarker(const fs::path& checkoutFolder);
 // True when the marker is gone afterwards (or was never there).
 bool DeleteMarker(const fs::path& checkoutFolder);

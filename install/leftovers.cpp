@@ -1,12 +1,54 @@
 #include "install/leftovers.h"
 
-#include "install/free_space.h"
-#include "services/files.h"
 #include "services/text.h"
-#include "services/unique.h"
+#include "services/write_failure.h"
 
 #include <charconv>
+#include <cwctype>
 #include <map>
+
+static const wchar_t* const LeftoverExtensions[] = {L".obj", L".o",   L".a",  L".lib",
+                                                    L".pch", L".map", L".gch"};
+
+static std::wstring LowerCaseExtension(const fs::path& entry) {
+    std::wstring own = entry.extension().wstring();
+    for (wchar_t& c : own)
+        c = wchar_t(towlower(c));
+    return own;
+}
+
+bool IsLeftoverKind(const fs::path& fileName) {
+    const std::wstring own = LowerCaseExtension(fileName);
+    for (const wchar_t* extension : LeftoverExtensions)
+        if (own == extension) return true;
+    return false;
+}
+
+fs::path GeneratedFolder(const fs::path& checkoutFolder) {
+    return checkoutFolder / L"generated" / L"ppc";
+}
+
+void WalkBuildLeftovers(const fs::path& checkoutFolder,
+                        const std::function<void(const fs::path& in, const FolderEntry& entry)>& visit) {
+    WalkFiles(checkoutFolder / L"build", [&](const fs::path& folder, const FolderEntry& file) {
+        if (IsLeftoverKind(file.cFileName)) visit(folder, file);
+    });
+}
+
+std::uint64_t WriteTime(const FolderEntry& entry) {
+    return (std::uint64_t(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+}
+
+std::vector<LeftoverFile> FindLeftovers(const fs::path& checkoutFolder) {
+    std::vector<LeftoverFile> found;
+    auto add = [&](const fs::path& folder, const FolderEntry& file) {
+        found.push_back({(folder / file.cFileName).lexically_relative(checkoutFolder).wstring(),
+                         EntrySize(file), WriteTime(file)});
+    };
+    WalkBuildLeftovers(checkoutFolder, add);
+    if (IsPlainFolder(GeneratedFolder(checkoutFolder))) WalkFiles(GeneratedFolder(checkoutFolder), add);
+    return found;
+}
 
 fs::path LeftoverRecordPath(const fs::path& checkoutFolder) {
     return checkoutFolder / L"build" / LeftoverRecordName;
@@ -78,49 +120,37 @@ std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found
 }
 
 // Big build trees give records of some megabytes; a file far beyond that isn't one.
-static constexpr std::uint64_t MaxRecordBytes = 256ull << 20;
+static constexpr size_t MaxRecordBytes = size_t(256) << 20;
 
 RecordState ReadLeftoverRecord(const fs::path& checkoutFolder, std::vector<LeftoverFile>& files) {
     files.clear();
-    const fs::path path = LeftoverRecordPath(checkoutFolder);
-    UniqueFile record(CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!record) {
-        DWORD error = GetLastError();
+    unsigned long error = 0;
+    std::optional<std::string> text =
+        ReadFileStart(LeftoverRecordPath(checkoutFolder), MaxRecordBytes + 1, &error);
+    if (!text)
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RecordState::Missing
                                                                               : RecordState::Present;
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(record.get(), &size) || std::uint64_t(size.QuadPart) > MaxRecordBytes)
-        return RecordState::Present;
-    std::string text(size_t(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (!text.empty() &&
-        (!ReadFile(record.get(), text.data(), DWORD(text.size()), &got, nullptr) || got != text.size()))
-        return RecordState::Present;
-    if (std::optional<std::vector<LeftoverFile>> parsed = ParseLeftoverRecord(text))
+    if (text->size() > MaxRecordBytes) return RecordState::Present;
+    if (std::optional<std::vector<LeftoverFile>> parsed = ParseLeftoverRecord(*text))
         files = std::move(*parsed);
     return RecordState::Present;
 }
 
 void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<LeftoverFile>& files) {
-    const std::string text = FormatLeftoverRecord(files);
-    UniqueFile record(CreateFileW(LongPath(LeftoverRecordPath(checkoutFolder)).c_str(), GENERIC_WRITE, 0,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    // A record that couldn't be written whole is cut short, and then read as one with nothing on it.
-    if (record) WriteFile(record.get(), text.data(), DWORD(text.size()), &written, nullptr);
+    WriteWholeFileOrFail(LeftoverRecordPath(checkoutFolder), FormatLeftoverRecord(files));
 }
 
 LeftoverRecording::LeftoverRecording(const fs::path& checkoutFolder) : checkout_(checkoutFolder) {
     std::vector<LeftoverFile> files;
     if (ReadLeftoverRecord(checkout_, files) == RecordState::Present) earlier_ = std::move(files);
-    DeleteFileW(LongPath(LeftoverRecordPath(checkout_)).c_str());
+    DeleteOneFile(LeftoverRecordPath(checkout_));
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     start_ = (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 void LeftoverRecording::Finish() const {
+    // A build that made no build folder left nothing there, and no launcher: its check ends the job.
+    if (!IsExistingFolder(LeftoverRecordPath(checkout_).parent_path())) return;
     WriteLeftoverRecord(checkout_, ChooseLeftovers(FindLeftovers(checkout_), earlier_, start_));
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include "services/files.h"
+
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +10,17 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// What counts as a build leftover: object files, libraries, compiled headers and link maps below
+// build (by the file name's last extension, in any case), and the generated sources below
+// generated\ppc. The build stage records them, free up space deletes them.
+bool IsLeftoverKind(const fs::path& fileName);
+fs::path GeneratedFolder(const fs::path& checkoutFolder);
+// Every file of the leftover kinds below build, given as its folder and its entry.
+void WalkBuildLeftovers(const fs::path& checkoutFolder,
+                        const std::function<void(const fs::path& in, const FolderEntry& entry)>& visit);
+// An entry's last write time in FILETIME ticks, as the record keeps it.
+std::uint64_t WriteTime(const FolderEntry& entry);
 
 // A file of the build's leftover kinds, as the build left it.
 struct LeftoverFile {
@@ -25,6 +39,9 @@ std::string FormatLeftoverRecord(const std::vector<LeftoverFile>& files);
 // Nothing when the text isn't a whole record (cut off, or not one at all).
 std::optional<std::vector<LeftoverFile>> ParseLeftoverRecord(std::string_view text);
 
+// The leftover files the checkout holds now: those below build and everything below generated\ppc.
+std::vector<LeftoverFile> FindLeftovers(const fs::path& checkoutFolder);
+
 // What a build that began at `buildStart` left, from the leftover files found after it: those it
 // wrote itself, and those an earlier build's record holds unchanged (a build doesn't write again
 // what is up to date). Without an earlier record (an install older than records) all of them.
@@ -36,10 +53,12 @@ std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found
 // a record that is there but broken gives nothing to delete rather than everything).
 enum class RecordState { Missing, Present };
 RecordState ReadLeftoverRecord(const fs::path& checkoutFolder, std::vector<LeftoverFile>& files);
+// Replaces the record whole; throws Failed with the cause when it can't be written.
 void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<LeftoverFile>& files);
 
 // The build stage's side: taken before the build (the earlier record and the start time, the
-// record removed so that a failed build leaves none), finished after a successful one.
+// record removed so that a failed build leaves none), finished after a successful one; a record
+// that can't be written ends the job, since free up space would then find none or a stale one.
 class LeftoverRecording {
   public:
     explicit LeftoverRecording(const fs::path& checkoutFolder);

@@ -31,6 +31,6 @@ std::wstring LatestReleaseTag() {
     request.url = GitHubApiBase() + L"/repos/narvelle/gravelorn-ashvane/releases/latest";
     request.body = &body;
     request.gitHubApi = true;
-    if (!Fetch(request).complete) return {};
+    if (!Download(request).complete) return {};
     return ReleaseTagFrom(body);
 }

@@ -4,15 +4,14 @@
 #include "install/release_tag.h"
 #include "install/stages.h"
 #include "install/update.h"
-#include "services/hosts.h"
-#include "services/process.h"
 #include "services/console.h"
-#include "services/download.h"
 #include "services/files.h"
+#include "services/hosts.h"
+#include "services/network_limits.h"
+#include "services/process.h"
 #include "services/proxy.h"
 #include "services/report.h"
 #include "services/text.h"
-#include "services/unique.h"
 #include "services/write_failure.h"
 
 UpdatePlan ChooseUpdate(bool onBranch, const std::string& localChanges) {
@@ -71,11 +70,7 @@ void ClearInterruptedClone(const Job& job) {
 }
 
 void WriteCloneMark(const Job& job) {
-    static const char text[] = "Made by Gravelorn Ashvane Setup: the source code it is downloading.\r\n";
-    UniqueFile file(CreateFileW(CloneMark(job).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (file) WriteFile(file.get(), text, DWORD(sizeof text - 1), &written, nullptr);
+    WriteWholeFile(CloneMark(job), "Made by Gravelorn Ashvane Setup: the source code it is downloading.\r\n");
 }
 
 void PlaceClone(const Job& job, const fs::path& staging) {

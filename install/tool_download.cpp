@@ -3,12 +3,12 @@
 #include "install/tool_folder.h"
 #include "services/checksum.h"
 #include "services/download.h"
-#include "services/files.h"
 #include "services/failed.h"
+#include "services/files.h"
 #include "services/hosts.h"
 #include "services/process.h"
 #include "services/report.h"
-#include "services/unique.h"
+#include "services/resume.h"
 #include "services/write_failure.h"
 
 #include <windows.h>
@@ -16,13 +16,8 @@
 // A zip archive (and so a NuGet package) begins with a local file header, or is an empty
 // archive's end record.
 static bool LooksLikeZip(const fs::path& file) {
-    UniqueFile in(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    char start[4] = {};
-    DWORD got = 0;
-    if (!in || !ReadFile(in.get(), start, sizeof start, &got, nullptr) || got != sizeof start) return false;
-    return start[0] == 'P' && start[1] == 'K' &&
-           ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+    std::optional<std::string> start = ReadFileStart(file, 4);
+    return start && (*start == std::string_view("PK\3\4", 4) || *start == std::string_view("PK\5\6", 4));
 }
 
 static void RemovePartial(const fs::path& archive) {
@@ -32,14 +27,14 @@ static void RemovePartial(const fs::path& archive) {
 
 // Downloads into archive; a transfer cut short is kept aside and continued by the next attempt
 // or the next run. Throws the message of whatever went wrong.
-static DownloadResult FetchArchive(const ToolEntry& tool, const ReleaseAsset& asset,
-                                   const fs::path& archive) {
+static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset& asset,
+                                      const fs::path& archive) {
     DownloadRequest request;
     request.url = asset.url;
     request.file = &archive;
     request.label = &tool.name;
     request.resume = true;
-    DownloadResult result = Fetch(request);
+    DownloadResult result = Download(request);
     if (result.complete) return result;
     // Kept only what a next attempt can continue: not after a definite no, nor without a validator.
     if ((result.status >= 400 && result.status < 500) || !Exists(PartialSourcePath(archive)))
@@ -73,13 +68,13 @@ static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::p
 // The archive, whole and checked over all of its bytes. Bytes continued from an earlier attempt
 // that don't add up to the published file are fetched once more from the start.
 static void GetArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
-    DownloadResult result = FetchArchive(tool, asset, archive);
+    DownloadResult result = DownloadArchive(tool, asset, archive);
     bool resumed = result.continued || result.resumedFrom > 0;
     if (resumed && asset.checksum && LooksLikeZip(archive) && !FileMatches(archive, *asset.checksum)) {
         Log(tool.name +
             L": the continued download doesn't match its checksum; downloading it again from the start.");
         RemoveOwnFiles(archive);
-        FetchArchive(tool, asset, archive);
+        DownloadArchive(tool, asset, archive);
     }
     Verify(tool, asset, archive);
 }

@@ -2,7 +2,6 @@
 
 #include "services/failed.h"
 #include "services/files.h"
-#include "services/unique.h"
 
 // Lies in a folder while tar is still filling it, so a leftover from a run that was cut off is
 // known to be this setup's own and may be cleared.
@@ -13,11 +12,7 @@ bool UnpackedBySetup(const fs::path& toolFolder) {
 }
 
 static bool WriteMark(const fs::path& folder, const wchar_t* markName) {
-    static constexpr char text[] = "Made by Gravelorn Ashvane Setup.\r\n";
-    UniqueFile mark(CreateFileW((folder / markName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return mark && WriteFile(mark.get(), text, DWORD(sizeof text - 1), &written, nullptr);
+    return WriteWholeFile(folder / markName, "Made by Gravelorn Ashvane Setup.\r\n");
 }
 
 bool MarkUnpacking(const fs::path& staging) {

@@ -3,7 +3,7 @@
 #include "services/files.h"
 #include "services/report.h"
 #include "services/text.h"
-#include "services/unique.h"
+#include "services/write_failure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,16 +156,6 @@ void ListFiles(const fs::path& folder, const std::string& prefix, std::vector<st
     }
 }
 
-std::optional<std::string> ReadNote(const fs::path& path) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
-    char text[4096];
-    DWORD got = 0;
-    if (!ReadFile(file.get(), text, sizeof text, &got, nullptr)) return std::nullopt;
-    return std::string(text, got);
-}
-
 // Git's lock files, which only a Git that was killed leaves behind. A fetch takes only the locks
 // of the refs it moves; a pull or checkout those of the index and HEAD too.
 void RemoveStaleLocks(const fs::path& gitFolder, bool ofTheIndex) {
@@ -197,16 +187,16 @@ fs::path SourceUpdate::NotePath() const {
     return git_.gitFolder() / UpdateNoteName;
 }
 
-void SourceUpdate::WriteNote(const UpdateNote& note) const {
-    std::string text = FormatUpdateNote(note);
-    UniqueFile file(CreateFileW(NotePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (file) WriteFile(file.get(), text.data(), DWORD(text.size()), &written, nullptr);
+void SourceUpdate::WriteNote(const UpdateNote& note) {
+    unsigned long error = 0;
+    if (WriteWholeFile(NotePath(), FormatUpdateNote(note), &error)) return;
+    // Without its note an update that a kill cuts off couldn't be finished: it doesn't begin.
+    PutBack();
+    throw Failed(FileWriteFailureMessage(NotePath(), error));
 }
 
 void SourceUpdate::DeleteNote() const {
-    DeleteFileW(NotePath().c_str());
+    DeleteOneFile(NotePath());
 }
 
 const std::wstring& SourceUpdate::Stamp() {
@@ -308,7 +298,8 @@ bool SourceUpdate::FinishTo(const UpdateNote& note) {
 void SourceUpdate::FinishInterrupted() {
     const fs::path notePath = NotePath();
     if (!Exists(notePath)) return;
-    std::optional<std::string> text = ReadNote(notePath);
+    // More than any note holds: four short lines.
+    std::optional<std::string> text = ReadFileStart(notePath, 4096);
     std::optional<UpdateNote> note = text ? ParseUpdateNote(*text) : std::nullopt;
     // A note that was cut off while it was written: its Git command never started, and any lock
     // there is someone else's.
@@ -322,6 +313,8 @@ void SourceUpdate::FinishInterrupted() {
         DeleteNote();
     else
         Log(L"(couldn't finish the earlier update - building the code as it is)");
+    // What finishing moved aside stays aside: it was in the way of the files Git had written.
+    moved_.clear();
 }
 
 void SourceUpdate::RefuseOtherGit() const {

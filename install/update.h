@@ -77,7 +77,8 @@ class SourceUpdate {
 
   private:
     fs::path NotePath() const;
-    void WriteNote(const UpdateNote& note) const;
+    // Throws Failed with the cause when the note can't be written, the files moved aside put back.
+    void WriteNote(const UpdateNote& note);
     void DeleteNote() const;
     std::optional<std::vector<PathChange>> Changes(const std::string& from, const std::string& to) const;
     std::optional<std::vector<std::string>> DifferFromIndex() const;

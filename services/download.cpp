@@ -1,22 +1,25 @@
 #include "services/download.h"
 
 #include "services/failed.h"
+#include "services/files.h"
+#include "services/github_token.h"
 #include "services/hosts.h"
 #include "services/messages.h"
 #include "services/report.h"
+#include "services/resume.h"
+#include "services/retry.h"
 #include "services/text.h"
 #include "services/unique.h"
+#include "services/url.h"
 
 #include <winhttp.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cwchar>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,56 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using UniqueInternet = Unique<CloseWith<WinHttpCloseHandle>>;
-
-struct CrackedUrl {
-    wchar_t host[256] = {};
-    wchar_t path[2048] = {};
-    wchar_t extra[2048] = {};
-    INTERNET_PORT port = 0;
-    INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTP;
-    bool secure() const { return scheme == INTERNET_SCHEME_HTTPS; }
-};
-
-bool Crack(const std::wstring& url, CrackedUrl& parts) {
-    URL_COMPONENTS components{};
-    components.dwStructSize = sizeof components;
-    components.lpszHostName = parts.host;
-    components.dwHostNameLength = DWORD(std::size(parts.host));
-    components.lpszUrlPath = parts.path;
-    components.dwUrlPathLength = DWORD(std::size(parts.path));
-    components.lpszExtraInfo = parts.extra;
-    components.dwExtraInfoLength = DWORD(std::size(parts.extra));
-    if (!WinHttpCrackUrl(url.c_str(), 0, 0, &components)) return false;
-    parts.port = components.nPort;
-    parts.scheme = components.nScheme;
-    return parts.scheme == INTERNET_SCHEME_HTTP || parts.scheme == INTERNET_SCHEME_HTTPS;
-}
-
-// How one attempt of a request ended.
-enum class Ending {
-    Complete,
-    Refused,
-    Broken,
-    ConnectFailed,
-    TimedOut,
-    Stalled,
-    Overflow,
-    WriteFailed,
-    Mismatch,
-    Cancelled
-};
-
-bool Retryable(Ending ending, DWORD status) {
-    switch (ending) {
-    case Ending::Broken:
-    case Ending::ConnectFailed:
-    case Ending::TimedOut:
-    case Ending::Stalled:
-    case Ending::Mismatch: return true;
-    case Ending::Refused: return status >= 500 && status <= 599;
-    default: return false;
-    }
-}
 
 // One attempt, shared by the job's thread and the thread that talks to WinHTTP for it. WinHTTP
 // under Wine can't be interrupted while it waits (closing the request handle doesn't end a
@@ -104,7 +57,7 @@ struct Attempt {
     std::string remaining, reset, retryAfter;
     std::wstring location;
     // Written before phase 2.
-    Ending ending = Ending::Broken;
+    AttemptEnding ending = AttemptEnding::Broken;
     DWORD error = 0;
 
     std::mutex mutex;
@@ -144,19 +97,6 @@ bool WriteAll(HANDLE file, const char* data, DWORD count) {
     return WriteFile(file, data, count, &written, nullptr) && written == count;
 }
 
-void WriteSourceRecord(const fs::path& record, const std::wstring& url, const std::string& validator,
-                       uint64_t length) {
-    if (validator.empty()) {
-        DeleteFileW(record.c_str());
-        return;
-    }
-    std::string text =
-        "url " + ToUtf8(url) + "\nvalidator " + validator + "\nlength " + std::to_string(length) + "\n";
-    UniqueFile out(CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (out) WriteAll(out.get(), text.data(), DWORD(text.size()));
-}
-
 class Reader {
   public:
     explicit Reader(std::shared_ptr<Attempt> attempt) : a_(std::move(attempt)) {}
@@ -165,25 +105,25 @@ class Reader {
         try {
             End(Talk());
         } catch (...) { // out of memory: the attempt failed, nothing may leave this thread
-            End(Ending::Broken);
+            End(AttemptEnding::Broken);
         }
     }
 
   private:
-    Ending Talk() {
+    AttemptEnding Talk() {
         UniqueInternet root(WinHttpOpen(L"Gravelorn-Setup", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!root) return Ending::ConnectFailed;
+        if (!root) return AttemptEnding::ConnectFailed;
         const NetworkLimits& limits = a_->limits;
         WinHttpSetTimeouts(root.get(), int(limits.resolveMs), int(limits.connectMs), int(limits.sendMs),
                            int(limits.headersMs));
         UniqueInternet connection(WinHttpConnect(root.get(), a_->parts.host, a_->parts.port, 0));
-        if (!connection) return Ending::ConnectFailed;
+        if (!connection) return AttemptEnding::ConnectFailed;
         std::wstring path = std::wstring(a_->parts.path) + a_->parts.extra;
         UniqueInternet request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
                                                   WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                   a_->parts.secure() ? WINHTTP_FLAG_SECURE : 0));
-        if (!request) return Ending::ConnectFailed;
+        if (!request) return AttemptEnding::ConnectFailed;
         // A fresh connection each time: a pooled one that the server has closed meanwhile fails the
         // request under Wine instead of being replaced, and an attempt given up leaves its own behind.
         DWORD features = WINHTTP_DISABLE_KEEP_ALIVE | (a_->followRedirects ? 0 : WINHTTP_DISABLE_REDIRECTS);
@@ -191,16 +131,17 @@ class Reader {
         if (!WinHttpSendRequest(request.get(), a_->headers.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0,
                                 0) ||
             !WinHttpReceiveResponse(request.get(), nullptr))
-            return GetLastError() == ERROR_WINHTTP_TIMEOUT ? Ending::TimedOut : Ending::ConnectFailed;
-        Ending answer = ReadAnswer(request.get());
+            return GetLastError() == ERROR_WINHTTP_TIMEOUT ? AttemptEnding::TimedOut
+                                                           : AttemptEnding::ConnectFailed;
+        AttemptEnding answer = ReadAnswer(request.get());
         a_->phase.store(1, std::memory_order_release);
         SetEvent(a_->wake.get());
-        if (answer != Ending::Complete) return answer;
+        if (answer != AttemptEnding::Complete) return answer;
         return ReadBody(request.get());
     }
 
     // The status and headers, and whether the body is one to keep.
-    Ending ReadAnswer(HINTERNET request) {
+    AttemptEnding ReadAnswer(HINTERNET request) {
         DWORD status = 0, size = sizeof status;
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
@@ -222,45 +163,45 @@ class Reader {
             std::string text =
                 Ascii(Header(request, WINHTTP_QUERY_CONTENT_RANGE, WINHTTP_HEADER_NAME_BY_INDEX, 256));
             if (!ParseContentRange(text, range) || !ContinuesFile(range, a_->resumeFrom, a_->expectedTotal))
-                return Ending::Mismatch;
+                return AttemptEnding::Mismatch;
             from = a_->resumeFrom;
             a_->length = range.total;
             a_->newValidator = a_->validator;
         } else if (status == 416 && a_->resumeFrom > 0) {
-            return Ending::Mismatch;
+            return AttemptEnding::Mismatch;
         } else {
-            return Ending::Refused;
+            return AttemptEnding::Refused;
         }
-        if (a_->body && a_->length > MaxMemoryBody) return Ending::Overflow;
+        if (a_->body && a_->length > MaxMemoryBody) return AttemptEnding::Overflow;
         std::lock_guard lock(a_->mutex);
-        if (a_->abandoned) return Ending::Cancelled;
+        if (a_->abandoned) return AttemptEnding::Cancelled;
         if (a_->file != INVALID_HANDLE_VALUE) {
             if (!SetFileEnd(a_->file, from)) return WriteFailure();
             if (!a_->sourceRecord.empty() && from == 0)
-                WriteSourceRecord(a_->sourceRecord, a_->url, a_->newValidator, a_->length);
+                WriteSourceRecord(a_->sourceRecord, {a_->url, a_->newValidator, a_->length});
         }
         a_->received.store(from, std::memory_order_release);
-        return Ending::Complete;
+        return AttemptEnding::Complete;
     }
 
-    Ending ReadBody(HINTERNET request) {
+    AttemptEnding ReadBody(HINTERNET request) {
         uint64_t received = a_->received.load(std::memory_order_acquire);
         uint64_t start = received;
         int lastPercent = -2;
         for (;;) {
             DWORD available = 0;
-            if (!WinHttpQueryDataAvailable(request, &available)) return Ending::Broken;
+            if (!WinHttpQueryDataAvailable(request, &available)) return AttemptEnding::Broken;
             if (available == 0) break;
             if (buffer_.size() < available) buffer_.resize(available);
             DWORD read = 0;
-            if (!WinHttpReadData(request, buffer_.data(), available, &read)) return Ending::Broken;
+            if (!WinHttpReadData(request, buffer_.data(), available, &read)) return AttemptEnding::Broken;
             if (read == 0) break;
             // More than the answer announced, or than any record could be: the server is wrong.
-            if (a_->length > 0 && received + read > a_->length) return Ending::Overflow;
-            if (a_->body && received - start + read > MaxMemoryBody) return Ending::Overflow;
+            if (a_->length > 0 && received + read > a_->length) return AttemptEnding::Overflow;
+            if (a_->body && received - start + read > MaxMemoryBody) return AttemptEnding::Overflow;
             {
                 std::lock_guard lock(a_->mutex);
-                if (a_->abandoned) return Ending::Cancelled;
+                if (a_->abandoned) return AttemptEnding::Cancelled;
                 if (a_->file != INVALID_HANDLE_VALUE && !WriteAll(a_->file, buffer_.data(), read))
                     return WriteFailure();
                 if (a_->body) a_->body->append(buffer_.data(), read);
@@ -273,15 +214,16 @@ class Reader {
                 SetEvent(a_->wake.get());
             }
         }
-        return DownloadComplete(received, a_->length, false) ? Ending::Complete : Ending::Broken;
+        return DownloadComplete(received, a_->length, false) ? AttemptEnding::Complete
+                                                             : AttemptEnding::Broken;
     }
 
-    Ending WriteFailure() {
+    AttemptEnding WriteFailure() {
         a_->error = GetLastError();
-        return Ending::WriteFailed;
+        return AttemptEnding::WriteFailed;
     }
 
-    void End(Ending ending) {
+    void End(AttemptEnding ending) {
         a_->ending = ending;
         a_->phase.store(2, std::memory_order_release);
         SetEvent(a_->wake.get());
@@ -321,7 +263,7 @@ void Abandon(Attempt& attempt) {
 }
 
 // Watches one attempt from the job's thread: its progress, the time limits and the cancel button.
-Ending Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
+AttemptEnding Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
     const NetworkLimits& limits = attempt->limits;
     const ULONGLONG started = GetTickCount64();
     // (time, bytes) a few times a second: what arrived within the last stallMs.
@@ -334,12 +276,12 @@ Ending Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
         if (phase == 2) return attempt->ending;
         if (CancelRequested) {
             Abandon(*attempt);
-            return Ending::Cancelled;
+            return AttemptEnding::Cancelled;
         }
         if (phase == 0) {
             if (now - started >= limits.headersMs) {
                 Abandon(*attempt);
-                return Ending::TimedOut;
+                return AttemptEnding::TimedOut;
             }
             continue;
         }
@@ -350,7 +292,7 @@ Ending Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progress) {
         if (samples.front().first + limits.stallMs <= now &&
             received - samples.front().second < limits.stallBytes) {
             Abandon(*attempt);
-            return Ending::Stalled;
+            return AttemptEnding::Stalled;
         }
     }
 }
@@ -365,74 +307,13 @@ bool Pause(DWORD milliseconds) {
     return !CancelRequested;
 }
 
-std::wstring Seconds(DWORD milliseconds) {
-    wchar_t text[32];
-    if (milliseconds % 1000 == 0)
-        swprintf(text, 32, L"%lu s", static_cast<unsigned long>(milliseconds / 1000));
-    else
-        swprintf(text, 32, L"%.1f s", milliseconds / 1000.0);
-    return text;
-}
-
-std::wstring Cause(Ending ending, DWORD status, const NetworkLimits& limits) {
-    switch (ending) {
-    case Ending::Broken: return L"the connection broke";
-    case Ending::ConnectFailed: return L"couldn't connect";
-    case Ending::TimedOut: return L"no answer within " + Seconds(limits.headersMs);
-    case Ending::Stalled: return L"the transfer stalled";
-    case Ending::Mismatch: return L"the server didn't continue the partial download";
-    case Ending::Refused: return L"the server answered " + std::to_wstring(status);
-    default: return L"it failed";
-    }
-}
-
-// What a resumable download's partial bytes came from, as the source record says.
-struct PartialSource {
-    std::wstring url;
-    std::string validator;
-    uint64_t length = 0;
-};
-
-PartialSource ReadSourceRecord(const fs::path& record) {
-    PartialSource source;
-    UniqueFile in(CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!in) return source;
-    char buffer[8192];
-    DWORD got = 0;
-    if (!ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) return source;
-    std::string_view text(buffer, got);
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue;
-        std::string_view key = line.substr(0, space), value = line.substr(space + 1);
-        if (key == "url") source.url = FromUtf8(value);
-        if (key == "validator") source.validator = value;
-        if (key == "length") std::from_chars(value.data(), value.data() + value.size(), source.length);
-    }
-    return source;
-}
-
 uint64_t FileSize(HANDLE file) {
     LARGE_INTEGER size{};
     return GetFileSizeEx(file, &size) ? uint64_t(size.QuadPart) : 0;
 }
 
-bool SameHost(const CrackedUrl& a, const CrackedUrl& b) {
-    return _wcsicmp(a.host, b.host) == 0 && a.port == b.port && a.scheme == b.scheme;
-}
-
-// A Location header against the URL it answered.
-std::wstring Resolve(const std::wstring& location, const CrackedUrl& from) {
-    if (location.find(L"://") != std::wstring::npos) return location;
-    std::wstring base = std::wstring(from.secure() ? L"https://" : L"http://") + from.host + L":" +
-                        std::to_wstring(from.port);
-    return location.empty() || location[0] != L'/' ? std::wstring() : base + location;
-}
-
+// One request, on the job's thread: its attempts in turn, the redirects of an API request, and
+// what carries over from one attempt to the next (the partial bytes and what they came from).
 class Session {
   public:
     Session(const DownloadRequest& request, DownloadResult& result)
@@ -441,7 +322,7 @@ class Session {
     void Run() {
         std::wstring url = request_.url;
         CrackedUrl origin;
-        if (!Crack(url, origin)) return;
+        if (!CrackUrl(url, origin)) return;
         if (request_.file && !OpenFile()) return;
         if (request_.gitHubApi) token_ = GitHubToken();
         const size_t bodyStart = request_.body ? request_.body->size() : 0;
@@ -453,7 +334,7 @@ class Session {
             }
             auto a = std::make_shared<Attempt>();
             a->url = url;
-            if (!Crack(url, a->parts)) return;
+            if (!CrackUrl(url, a->parts)) return;
             a->limits = limits_;
             a->followRedirects = !request_.gitHubApi;
             a->headers = Headers(origin, a->parts);
@@ -467,39 +348,39 @@ class Session {
                 a->validator = validator_;
             }
             std::thread([a] { Reader(a).Run(); }).detach();
-            Ending ending = Supervise(a, progress_);
+            AttemptEnding ending = Supervise(a, progress_);
             if (a->phase.load(std::memory_order_acquire) >= 1) Remember(*a);
             if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 &&
-                ending != Ending::Mismatch)
+                ending != AttemptEnding::Mismatch)
                 result_.continued = true;
-            if (ending == Ending::Complete) return Finish();
-            if (ending == Ending::Cancelled) {
+            if (ending == AttemptEnding::Complete) return Finish();
+            if (ending == AttemptEnding::Cancelled) {
                 result_.cancelled = true;
                 return;
             }
-            if (ending == Ending::WriteFailed) {
+            if (ending == AttemptEnding::WriteFailed) {
                 result_.writeError = a->error;
                 return;
             }
-            if (ending == Ending::Refused && IsRedirect(a->status) && !a->followRedirects &&
+            if (ending == AttemptEnding::Refused && IsRedirect(a->status) && !a->followRedirects &&
                 ++redirects <= 10) {
-                url = Resolve(a->location, a->parts);
+                url = ResolveLocation(a->location, a->parts);
                 if (url.empty()) return LogStatus(a->status);
                 continue;
             }
-            if (ending == Ending::Mismatch) StartOver();
+            if (ending == AttemptEnding::Mismatch) StartOver();
             if (!Retryable(ending, a->status) || attempt >= limits_.retries) {
-                if (ending == Ending::Refused)
+                if (ending == AttemptEnding::Refused)
                     LogStatus(a->status);
                 else
-                    Log(L"(" + std::wstring(a->parts.host) + L": " + Cause(ending, a->status, limits_) +
+                    Log(L"(" + std::wstring(a->parts.host) + L": " + EndingCause(ending, a->status, limits_) +
                         L" - giving up)");
                 return;
             }
-            DWORD pause = ending == Ending::Mismatch ? 0 : limits_.pauseMs << attempt;
+            DWORD pause = RetryPause(ending, attempt, limits_);
             ++attempt;
-            Log(L"(" + std::wstring(a->parts.host) + L": " + Cause(ending, a->status, limits_) +
-                L" - trying again" + (pause ? L" in " + Seconds(pause) : L"") + L")");
+            Log(L"(" + std::wstring(a->parts.host) + L": " + EndingCause(ending, a->status, limits_) +
+                L" - trying again" + (pause ? L" in " + SecondsText(pause) : L"") + L")");
             PrepareResume(*a);
             if (!Pause(pause)) {
                 result_.cancelled = true;
@@ -524,13 +405,11 @@ class Session {
         }
         if (!request_.resume) return true;
         PartialSource source = ReadSourceRecord(PartialSourcePath(*request_.file));
-        uint64_t have = FileSize(file_.get());
-        if (source.url == request_.url && !source.validator.empty() && have > 0 &&
-            (source.length == 0 || have < source.length)) {
-            resumeFrom_ = have;
+        if (uint64_t from = ResumePoint(source, request_.url, FileSize(file_.get()))) {
+            resumeFrom_ = from;
             expectedTotal_ = source.length;
             validator_ = source.validator;
-            result_.resumedFrom = have;
+            result_.resumedFrom = from;
         }
         return true;
     }
@@ -539,7 +418,7 @@ class Session {
         std::wstring headers = L"User-Agent: Gravelorn-Setup\r\n";
         if (request_.gitHubApi) {
             headers += L"Accept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28\r\n";
-            if (!token_.empty() && SameHost(origin, target) && TokenMayGo(target.host, target.secure())) {
+            if (!token_.empty() && TokenMayFollow(origin, target)) {
                 headers += L"Authorization: Bearer " + FromUtf8(token_) + L"\r\n";
                 result_.tokenSent = true;
             }
@@ -571,7 +450,7 @@ class Session {
     void StartOver() {
         validator_.clear();
         resumeFrom_ = expectedTotal_ = 0;
-        if (request_.resume) DeleteFileW(PartialSourcePath(*request_.file).c_str());
+        if (request_.resume) DeleteOneFile(PartialSourcePath(*request_.file));
     }
 
     void LogStatus(DWORD status) {
@@ -586,7 +465,7 @@ class Session {
                 result_.writeError = GetLastError();
                 return;
             }
-            DeleteFileW(PartialSourcePath(*request_.file).c_str());
+            DeleteOneFile(PartialSourcePath(*request_.file));
         }
         result_.complete = true;
     }
@@ -602,85 +481,13 @@ class Session {
     std::string validator_;
 };
 
-// "2.5" seconds as milliseconds; nothing for anything but digits with at most one point.
-std::optional<DWORD> Milliseconds(std::wstring_view text) {
-    uint64_t whole = 0, fraction = 0, scale = 1000;
-    bool point = false, digits = false;
-    for (wchar_t c : text) {
-        if (c == L'.' && !point) {
-            point = true;
-        } else if (c >= L'0' && c <= L'9') {
-            digits = true;
-            if (!point) {
-                whole = whole * 10 + uint64_t(c - L'0');
-                if (whole > 86400) return std::nullopt;
-            } else if (scale > 1) {
-                scale /= 10;
-                fraction += uint64_t(c - L'0') * scale;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits) return std::nullopt;
-    return DWORD(whole * 1000 + fraction);
-}
-
 } // namespace
 
-NetworkLimits ParseNetworkLimits(std::wstring_view text) {
-    NetworkLimits limits;
-    while (!text.empty()) {
-        size_t end = text.find(L',');
-        std::wstring_view item = text.substr(0, end);
-        text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
-        size_t equals = item.find(L'=');
-        if (equals == std::wstring_view::npos) continue;
-        std::wstring_view name = item.substr(0, equals);
-        std::optional<DWORD> value = Milliseconds(item.substr(equals + 1));
-        if (!value) continue;
-        if (name == L"resolve") limits.resolveMs = *value;
-        if (name == L"connect") limits.connectMs = *value;
-        if (name == L"send") limits.sendMs = *value;
-        if (name == L"headers") limits.headersMs = *value;
-        if (name == L"stall") limits.stallMs = *value;
-        if (name == L"pause") limits.pauseMs = *value;
-        if (name == L"retries" && *value % 1000 == 0 && *value <= 10000) limits.retries = int(*value / 1000);
-    }
-    return limits;
-}
-
-NetworkLimits CurrentNetworkLimits() {
-    wchar_t value[512];
-    DWORD length = GetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", value, 512);
-    return ParseNetworkLimits(length > 0 && length < 512 ? std::wstring_view(value, length)
-                                                         : std::wstring_view());
-}
-
-DownloadResult Fetch(const DownloadRequest& request) {
+DownloadResult Download(const DownloadRequest& request) {
     DownloadResult result;
     if (request.resume && !request.file) return result;
     Session(request, result).Run();
     return result;
-}
-
-bool Download(const std::wstring& url, std::string* body, const fs::path* file, const std::wstring* label) {
-    DownloadRequest request;
-    request.url = url;
-    request.body = body;
-    request.file = file;
-    request.label = label;
-    return Fetch(request).complete;
-}
-
-fs::path PartialDownloadPath(const fs::path& file) {
-    fs::path partial = file;
-    return partial += L".partial";
-}
-
-fs::path PartialSourcePath(const fs::path& file) {
-    fs::path record = file;
-    return record += L".partial-source";
 }
 
 int DownloadPercent(uint64_t received, uint64_t length) {
@@ -713,62 +520,4 @@ bool DownloadComplete(uint64_t received, uint64_t length, bool readFailed) {
     // A connection that broke is never a whole body, even when the server gave no length.
     if (readFailed) return false;
     return length == 0 || received == length;
-}
-
-static bool Number(std::string_view text, uint64_t& value) {
-    if (text.empty() || text.size() > 19) return false;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseContentRange(std::string_view text, ContentRange& range) {
-    constexpr std::string_view unit = "bytes ";
-    if (text.substr(0, unit.size()) != unit) return false;
-    text.remove_prefix(unit.size());
-    size_t dash = text.find('-'), slash = text.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return false;
-    return Number(text.substr(0, dash), range.first) &&
-           Number(text.substr(dash + 1, slash - dash - 1), range.last) &&
-           Number(text.substr(slash + 1), range.total) && range.first <= range.last &&
-           range.last < range.total;
-}
-
-bool ContinuesFile(const ContentRange& range, uint64_t have, uint64_t total) {
-    return range.first == have && range.last + 1 == range.total && (total == 0 || range.total == total);
-}
-
-std::string ResumeValidator(std::string_view etag, std::string_view lastModified) {
-    // If-Range takes only a strong validator; a weak ETag ("W/...") would make the server ignore it.
-    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') return std::string(etag);
-    return std::string(lastModified);
-}
-
-std::string GitHubToken() {
-    for (const wchar_t* name : {L"GITHUB_TOKEN", L"GH_TOKEN"}) {
-        wchar_t value[4096];
-        DWORD length = GetEnvironmentVariableW(name, value, 4096);
-        if (length == 0 || length >= 4096) continue;
-        std::wstring_view token(value, length);
-        while (!token.empty() && (token.front() == L' ' || token.front() == L'\t'))
-            token.remove_prefix(1);
-        while (!token.empty() && (token.back() == L' ' || token.back() == L'\t' || token.back() == L'\r' ||
-                                  token.back() == L'\n'))
-            token.remove_suffix(1);
-        if (token.empty()) continue;
-        std::string ascii;
-        for (wchar_t c : token) {
-            if (c <= 0x20 || c >= 0x7F) return {}; // can't be a header's value: never sent
-            ascii += char(c);
-        }
-        return ascii;
-    }
-    return {};
-}
-
-bool TokenMayGo(std::wstring_view host, bool secure) {
-    if (secure) return true;
-    std::wstring lower(host);
-    for (wchar_t& c : lower)
-        c = towlower(c);
-    return lower == L"127.0.0.1" || lower == L"localhost" || lower == L"::1" || lower == L"[::1]";
 }

@@ -2,6 +2,7 @@
 
 #include "services/unique.h"
 
+#include <algorithm>
 #include <cwchar>
 
 std::wstring LongPath(const fs::path& path) {
@@ -68,6 +69,76 @@ bool DeleteOneFile(const fs::path& file) {
 
 bool MovePath(const fs::path& from, const fs::path& to) {
     return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), 0) != 0;
+}
+
+static constexpr DWORD SmallFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+static std::nullopt_t ReadFailure(unsigned long* error) {
+    if (error) *error = GetLastError();
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadFileStart(const fs::path& file, size_t limit, unsigned long* error) {
+    UniqueFile in(CreateFileW(LongPath(file).c_str(), GENERIC_READ, SmallFileSharing, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in) return ReadFailure(error);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(in.get(), &size)) return ReadFailure(error);
+    // Sized by the file, not by the limit: most limits are far beyond what the file holds.
+    std::string bytes(size_t(std::min<std::uint64_t>(std::uint64_t(size.QuadPart), limit)), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        DWORD read = 0;
+        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - got, 1u << 24));
+        if (!ReadFile(in.get(), bytes.data() + got, chunk, &read, nullptr)) return ReadFailure(error);
+        if (read == 0) break; // cut shorter since its size was asked
+        got += read;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// 0, or the error of the call that failed.
+static DWORD WriteAndFlush(const std::wstring& name, std::string_view bytes) {
+    UniqueFile out(CreateFileW(name.c_str(), GENERIC_WRITE, SmallFileSharing, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return GetLastError();
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 24));
+        if (!WriteFile(out.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
+        done += written;
+    }
+    // On the disk before the rename: otherwise a power cut could leave the new name on no content.
+    return FlushFileBuffers(out.get()) ? 0 : GetLastError();
+}
+
+// The new content was written beside the file, so its folder and drive are fine: a refusal now
+// comes from the file in the way (open in another program, read-only, or a folder of that name),
+// which is what ReplaceFileW's ERROR_UNABLE_TO_REMOVE_REPLACED says.
+static DWORD Replace(const std::wstring& from, const std::wstring& to) {
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
+        // A virus scanner looking at the file holds it a moment: that doesn't last.
+        if (attempt == 4) return ERROR_UNABLE_TO_REMOVE_REPLACED;
+        Sleep(100);
+    }
+}
+
+bool WriteWholeFile(const fs::path& file, std::string_view bytes, unsigned long* error) {
+    fs::path temporary = file;
+    temporary += L".saving";
+    const std::wstring from = LongPath(temporary);
+    DWORD failure = WriteAndFlush(from, bytes);
+    if (failure == 0) failure = Replace(from, LongPath(file));
+    if (failure == 0) return true;
+    DeleteFileW(from.c_str());
+    if (error) *error = failure;
+    SetLastError(failure);
+    return false;
 }
 
 std::vector<FolderEntry> ListFolder(const fs::path& folder) {

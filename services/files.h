@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,6 +34,22 @@ bool CreateFolders(const fs::path& folder, unsigned long* error = nullptr);
 bool DeleteOneFile(const fs::path& file);
 // Renames a file or folder on its drive; false with GetLastError() set when it can't.
 bool MovePath(const fs::path& from, const fs::path& to);
+
+// The small files the setup keeps (the build marker, the update note, the leftover record, a
+// download's source record, the marks of its folders) are read and written whole by these two,
+// which share files with every other program in one way: a reader never stands in the way of a
+// writer's replace, nor of a delete.
+//
+// The first `limit` bytes of a file, or all of it when it is shorter. Nothing when it can't be
+// opened or read; `error`, when given, then says why (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+// when it isn't there).
+std::optional<std::string> ReadFileStart(const fs::path& file, size_t limit, unsigned long* error = nullptr);
+// Makes `bytes` the whole content of `file`: written under a temporary name beside it, flushed to
+// the disk, then put in its place by one rename, so that a kill at any instant leaves the old
+// content or the new one and never part of either. False when it couldn't, with the old file as
+// it was and `error`, when given, saying why: ERROR_UNABLE_TO_REMOVE_REPLACED when the file there
+// can't be replaced (another program has it open, it is read-only, a folder has its name).
+bool WriteWholeFile(const fs::path& file, std::string_view bytes, unsigned long* error = nullptr);
 
 // One entry of a folder as FindFirstFileExW lists it, with its reparse tag.
 using FolderEntry = WIN32_FIND_DATAW;

@@ -389,12 +389,3 @@ DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const s
     CheckCancelled();
     return exitCode;
 }
-
-bool GitOutput(const fs::path& git, const fs::path& folder, const std::wstring& arguments, std::string& out) {
-    out.clear();
-    DWORD exitCode = RunProcess(git, L"-C " + Quote(folder.wstring()) + L" " + arguments, folder.wstring(),
-                                [&out](const std::string& line) {
-                                    if (out.empty()) out = line;
-                                });
-    return exitCode == 0;
-}

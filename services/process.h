@@ -71,6 +71,3 @@ std::wstring ProgramName(const fs::path& program);
 // Failed when it can't start or on cancel.
 DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
                  const LineHandler& handler = {});
-
-// Git (its full path) with "-C <folder> <arguments>" in folder; out gets the first non-empty line.
-bool GitOutput(const fs::path& git, const fs::path& folder, const std::wstring& arguments, std::string& out);

@@ -86,19 +86,9 @@ std::wstring ProxyUrl(const std::wstring& proxy) {
 
 namespace {
 
-struct GlobalStringTraits {
-    using Type = wchar_t*;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type text) noexcept { GlobalFree(text); }
-};
-using UniqueGlobalString = Unique<GlobalStringTraits>;
-
-struct InternetTraits {
-    using Type = HINTERNET;
-    static Type Empty() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { WinHttpCloseHandle(h); }
-};
-using UniqueSession = Unique<InternetTraits>;
+// WinHTTP hands over its proxy texts to be freed with GlobalFree.
+using UniqueGlobalString = Unique<CloseWith<GlobalFree, 0, wchar_t*>>;
+using UniqueInternet = Unique<CloseWith<WinHttpCloseHandle>>;
 
 struct Target {
     std::wstring scheme;
@@ -126,8 +116,8 @@ std::wstring Chosen(const wchar_t* list, const wchar_t* bypass, const Target& ta
 // What automatic detection or the configuration script says; false when neither gave an answer.
 bool AutomaticProxy(const std::wstring& url, const Target& target, bool detect, const wchar_t* script,
                     std::wstring& proxy) {
-    UniqueSession session(WinHttpOpen(L"Gravelorn-Setup", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                      WINHTTP_NO_PROXY_BYPASS, 0));
+    UniqueInternet session(WinHttpOpen(L"Gravelorn-Setup", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return false;
     // Detection asks the network (DHCP, DNS), and a script has to be fetched: neither may hold the job.
     WinHttpSetTimeouts(session.get(), 5000, 5000, 5000, 5000);

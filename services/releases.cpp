@@ -109,7 +109,7 @@ std::string Lookup(const std::wstring& url, bool gitHubApi, const std::wstring& 
     request.url = url;
     request.body = &body;
     request.gitHubApi = gitHubApi;
-    DownloadResult result = Fetch(request);
+    DownloadResult result = Download(request);
     if (result.complete) return body;
     if (result.cancelled) throw Failed(L"Cancelled.");
     CheckCancelled();

@@ -9,10 +9,14 @@
 #include <cwchar>
 
 HWND MainWindow = nullptr;
+
+namespace {
+// Written by the job's thread alone (console mode has no other), through the functions below.
 std::wstring CurrentStatus;
 double LastProgress = -1.0;
 double ProgressBase = 0.0;
 double ProgressSpan = 0.0;
+} // namespace
 
 void SetMainWindow(HWND window) {
     MainWindow = window;

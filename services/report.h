@@ -12,12 +12,9 @@
 extern HWND MainWindow;
 void SetMainWindow(HWND window);
 
-// Console mode: the status text shown after the figure of each progress line.
-extern std::wstring CurrentStatus;
-extern double LastProgress;
-// The slice of the overall progress that the current stage owns.
-extern double ProgressBase;
-extern double ProgressSpan;
+// Console mode's progress (the status after each line's figure, the last figure printed, and the
+// slice of the overall progress that the current stage owns) is this file's own; it changes only
+// through the functions here.
 void SetProgressSlice(double base, double span);
 // A new job's progress: nothing shown yet, no status and no slice.
 void ResetProgress();

@@ -1,5 +1,7 @@
 #include "services/write_failure.h"
 
+#include "services/failed.h"
+#include "services/files.h"
 #include "services/paths.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +49,20 @@ std::wstring WriteFailureMessage(const fs::path& path, DWORD error) {
                L" (it is read-only, or you may not change it). Choose another install folder.";
     default: return {};
     }
+}
+
+std::wstring FileWriteFailureMessage(const fs::path& file, DWORD error) {
+    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+        return L"Setup couldn't replace " + file.wstring() +
+               L". Close any program that has it open, or clear its read-only setting, and try again.";
+    std::wstring message = WriteFailureMessage(file, error);
+    if (!message.empty()) return message;
+    return L"Setup couldn't write " + file.wstring() + L" (error " + std::to_wstring(error) + L").";
+}
+
+void WriteWholeFileOrFail(const fs::path& file, std::string_view bytes) {
+    unsigned long error = 0;
+    if (!WriteWholeFile(file, bytes, &error)) throw Failed(FileWriteFailureMessage(file, error));
 }
 
 // The query wants a folder that exists; a file, or a folder that couldn't be made, asks its parent.

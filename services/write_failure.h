@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // A write that failed because the drive is full or because the folder can't be written, worded
 // for the user and naming the drive or folder; empty when the error has another cause, which the
 // caller words itself. `path` is the file or folder that couldn't be written.
 std::wstring WriteFailureMessage(const std::filesystem::path& path, DWORD error);
+// The same for a small file of the setup's own (services/files' WriteWholeFile), with words for the
+// file in the way and for every other cause too.
+std::wstring FileWriteFailureMessage(const std::filesystem::path& file, DWORD error);
+// Writes a small file the job can't go on without (services/files' WriteWholeFile): a file that a
+// run after a kill, or the next run, is told by. A failure ends the job with its cause.
+void WriteWholeFileOrFail(const std::filesystem::path& file, std::string_view bytes);
 
 // Below this much free space a write that failed without telling why (a child's) most likely ran
 // out of room: every stage of an install needs more than that.

@@ -1,6 +1,7 @@
 #include "install/layout.h"
 #include "install/tool_folder.h"
 #include "services/download.h"
+#include "services/resume.h"
 #include "services/text.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"

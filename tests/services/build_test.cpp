@@ -1,8 +1,11 @@
 #include "install/build.h"
 #include "install/job.h"
+#include "install/leftovers.h"
 #include "install/stages.h"
 #include "services/report.h"
 #include "tests/support/console.h"
+#include "tests/support/failure.h"
+#include "tests/support/held_file.h"
 #include "tests/support/job.h"
 #include "tests/support/world.h"
 
@@ -60,4 +63,22 @@ TEST(BuildProgress, ARepeatedPercentagePrintsNoFurtherLine) {
                             Repeated("[0/2] link\n", repeats) + Repeated("[2/2] link\n", repeats);
         EXPECT_EQ(ProgressOfBuild(lines), expected) << repeats << " of each line";
     }
+}
+
+// Free up space deletes only what the leftover record holds: a build whose record can't be written
+// ends the job with why, rather than leave the record of an earlier build standing for this one.
+TEST(BuildLeftovers, ARecordThatCantBeWrittenEndsTheJob) {
+    InProcessJob inProcess(L"build-record");
+    Job job;
+    job.installFolder = inProcess.folder();
+    job.checkoutFolder = inProcess / L"gravelorn-ashvane";
+    job.pythonExe = WorldBin() / L"python.exe";
+    job.gameAlreadyExtracted = true;
+    WriteBytes(job.checkoutFolder / L"tools" / L"build.py", "open('build/main.obj', 'w').write('object')\n");
+    const fs::path record = LeftoverRecordPath(job.checkoutFolder);
+    WriteBytes(record, FormatLeftoverRecord({}));
+    HeldFile held(record);
+    EXPECT_EQ(FailureOf([&] { RunBuild(job); }),
+              L"Setup couldn't replace " + record.wstring() +
+                  L". Close any program that has it open, or clear its read-only setting, and try again.");
 }

@@ -8,6 +8,7 @@
 #include "services/process.h"
 #include "services/releases.h"
 #include "services/report.h"
+#include "services/resume.h"
 #include "tests/support/console.h"
 #include "tests/support/failure.h"
 #include "tests/support/release_world.h"
@@ -98,8 +99,8 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
     std::string body;
     CancelAfter(300);
     ULONGLONG took = Elapsed([&] {
-        EXPECT_FALSE(
-            Download(AssetUrl("ninja-noheaders,id-c1", L"ninja", L"ninja-win.zip"), &body, nullptr, nullptr));
+        EXPECT_FALSE(DownloadWhole(AssetUrl("ninja-noheaders,id-c1", L"ninja", L"ninja-win.zip"), &body,
+                                   nullptr, nullptr));
     });
     EXPECT_LT(took, 1500u) << "waiting for headers";
     ClearCancelRequest();
@@ -107,7 +108,7 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
     fs::path file = job.folder() / L"CMake.zip";
     CancelAfter(300);
     DownloadResult result;
-    took = Elapsed([&] { result = FetchFile(AssetUrl("cmake-stall60,id-c2", L"cmake", CMakeZip), file); });
+    took = Elapsed([&] { result = DownloadFile(AssetUrl("cmake-stall60,id-c2", L"cmake", CMakeZip), file); });
     EXPECT_LT(took, 1500u) << "in the middle of the body";
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.complete);

@@ -5,6 +5,7 @@
 #include "services/messages.h"
 #include "services/releases.h"
 #include "services/report.h"
+#include "services/resume.h"
 #include "services/text.h"
 #include "services/window_reports.h"
 #include "tests/support/console.h"
@@ -34,11 +35,11 @@ TEST(Download, FollowsTheRedirectIntoMemoryAndFile) {
     const std::wstring url = AssetUrl("ok", L"ninja", L"ninja-win.zip");
     std::string body;
     fs::path file = job.folder() / L"ninja.zip";
-    ASSERT_TRUE(Download(url, &body, &file, nullptr));
+    ASSERT_TRUE(DownloadWhole(url, &body, &file, nullptr));
     EXPECT_EQ(body.substr(0, 2), "PK");
     EXPECT_EQ(ReadBytes(file), body);
     std::string again = "kept ";
-    ASSERT_TRUE(Download(url + L"?x=1&y=%20", &again, nullptr, nullptr)) << "a query string goes along";
+    ASSERT_TRUE(DownloadWhole(url + L"?x=1&y=%20", &again, nullptr, nullptr)) << "a query string goes along";
     EXPECT_EQ(again, "kept " + body) << "the body is appended";
 }
 
@@ -59,15 +60,18 @@ TEST(Download, RefusedOrBrokenTransfersAreFailures) {
         const std::wstring name = tool == L"ninja" ? L"ninja-win.zip" : L"cmake-3.31.2-windows-x86_64.zip";
         fs::path file = job.folder() / L"archive.zip";
         WriteBytes(file, "old content");
-        EXPECT_EQ(Download(AssetUrl(c.scenario, tool, name), nullptr, &file, nullptr), c.whole) << c.what;
+        EXPECT_EQ(DownloadWhole(AssetUrl(c.scenario, tool, name), nullptr, &file, nullptr), c.whole)
+            << c.what;
         if (c.scenario.find("-40") != std::string::npos || c.scenario.find("-50") != std::string::npos) {
             EXPECT_EQ(ReadBytes(file), "") << c.what << ": the refused file is left empty";
         }
     }
-    EXPECT_FALSE(Download(L"http://127.0.0.1:1/nothing", nullptr, nullptr, nullptr)) << "nobody listening";
-    EXPECT_FALSE(Download(L"not a url", nullptr, nullptr, nullptr));
+    EXPECT_FALSE(DownloadWhole(L"http://127.0.0.1:1/nothing", nullptr, nullptr, nullptr))
+        << "nobody listening";
+    EXPECT_FALSE(DownloadWhole(L"not a url", nullptr, nullptr, nullptr));
     fs::path inMissingFolder = job.folder() / L"missing" / L"x.zip";
-    EXPECT_FALSE(Download(AssetUrl("ok", L"ninja", L"ninja-win.zip"), nullptr, &inMissingFolder, nullptr));
+    EXPECT_FALSE(
+        DownloadWhole(AssetUrl("ok", L"ninja", L"ninja-win.zip"), nullptr, &inMissingFolder, nullptr));
 }
 
 TEST(Download, ALabelledDownloadShowsGrowingProgressWithinItsSlice) {
@@ -76,7 +80,7 @@ TEST(Download, ALabelledDownloadShowsGrowingProgressWithinItsSlice) {
     Printed printed;
     const std::wstring label = L"Git";
     fs::path file = job.folder() / L"Git.zip";
-    ASSERT_TRUE(Download(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), nullptr, &file, &label));
+    ASSERT_TRUE(DownloadWhole(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), nullptr, &file, &label));
     std::vector<std::string> lines = printed.Lines();
     std::vector<double> figures = Figures(lines);
     ASSERT_FALSE(figures.empty());
@@ -98,12 +102,13 @@ TEST(Download, WithoutALengthThereIsOneStatusAndWithoutALabelNone) {
         Printed printed;
         const std::wstring label = L"Python";
         std::string body;
-        ASSERT_TRUE(Download(AssetUrl("ninja-nolength", L"ninja", L"ninja-win.zip"), &body, nullptr, &label));
+        ASSERT_TRUE(
+            DownloadWhole(AssetUrl("ninja-nolength", L"ninja", L"ninja-win.zip"), &body, nullptr, &label));
         EXPECT_EQ(printed.Lines(), std::vector<std::string>{"progress 0.000 Downloading Python: 0 MB"});
     }
     Printed silent;
     std::string body;
-    ASSERT_TRUE(Download(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), &body, nullptr, nullptr));
+    ASSERT_TRUE(DownloadWhole(AssetUrl("ok", L"git", L"MinGit-2.47.1-64-bit.zip"), &body, nullptr, nullptr));
     EXPECT_TRUE(silent.Lines().empty());
 }
 
@@ -112,9 +117,9 @@ TEST(Download, TheSchemePicksTheSecureFlag) {
     std::wstring plain = AssetUrl("ok", L"ninja", L"ninja-win.zip");
     std::wstring secure = L"https" + plain.substr(4);
     std::string body;
-    EXPECT_TRUE(Download(plain, &body, nullptr, nullptr));
+    EXPECT_TRUE(DownloadWhole(plain, &body, nullptr, nullptr));
     // The release world speaks plain HTTP: a secure request to it can only fail.
-    EXPECT_FALSE(Download(secure, &body, nullptr, nullptr));
+    EXPECT_FALSE(DownloadWhole(secure, &body, nullptr, nullptr));
 }
 
 // Window mode: what a labelled download posts to the window, as the window procedure receives it.
@@ -150,7 +155,7 @@ static Posted DownloadInWindowMode(const std::wstring& url, const std::wstring& 
                                   windowClass.hInstance, nullptr));
     SetConsole(false, INVALID_HANDLE_VALUE);
     std::string body;
-    EXPECT_TRUE(Download(url, &body, nullptr, &label));
+    EXPECT_TRUE(DownloadWhole(url, &body, nullptr, &label));
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
@@ -184,8 +189,8 @@ TEST(NetworkLimits, ARequestThatGetsNoAnswerEndsAtTheHeadersLimit) {
     NetworkJob job(L"headers=1,retries=1,pause=0.05");
     std::string body;
     ULONGLONG took = Elapsed([&] {
-        EXPECT_FALSE(Download(AssetUrl("ninja-noheaders,id-nh1", L"ninja", L"ninja-win.zip"), &body, nullptr,
-                              nullptr));
+        EXPECT_FALSE(DownloadWhole(AssetUrl("ninja-noheaders,id-nh1", L"ninja", L"ninja-win.zip"), &body,
+                                   nullptr, nullptr));
     });
     EXPECT_GE(took, 2000u) << "two attempts of a second each";
     EXPECT_LT(took, 5000u);
@@ -208,7 +213,7 @@ TEST(NetworkLimits, ATransferThatTricklesIsAbandonedAsStalled) {
     fs::path file = job.folder() / L"Git.zip";
     ULONGLONG took = Elapsed([&] {
         EXPECT_FALSE(
-            FetchFile(AssetUrl("git-trickle,id-st1", L"git", L"MinGit-2.47.1-64-bit.zip"), file).complete);
+            DownloadFile(AssetUrl("git-trickle,id-st1", L"git", L"MinGit-2.47.1-64-bit.zip"), file).complete);
     });
     EXPECT_GE(took, 1500u);
     EXPECT_LT(took, 4000u);
@@ -245,7 +250,7 @@ TEST(Download, AnswersLargerThanTheyMayBeEndTheRequest) {
     // WinHTTP stops at the announced length: what follows never reaches the file.
     Checksum digest = DigestOf("Kitware/CMake", R"(cmake-[0-9.]+-windows-x86_64\.zip)");
     fs::path file = job.folder() / L"CMake.zip";
-    ASSERT_TRUE(Download(AssetUrl("cmake-overlong,id-o3", L"cmake", CMakeZip), nullptr, &file, nullptr));
+    ASSERT_TRUE(DownloadWhole(AssetUrl("cmake-overlong,id-o3", L"cmake", CMakeZip), nullptr, &file, nullptr));
     EXPECT_TRUE(FileMatches(file, digest));
 }
 
@@ -263,7 +268,7 @@ TEST(Retry, BreaksStallsAndServerErrorsAreTriedAgainAndTheFileContinues) {
     for (const auto& c : cases) {
         NetworkJob job(L"stall=1,pause=0.1");
         fs::path file = job.folder() / L"CMake.zip";
-        DownloadResult result = FetchFile(AssetUrl(c.scenario, L"cmake", CMakeZip), file);
+        DownloadResult result = DownloadFile(AssetUrl(c.scenario, L"cmake", CMakeZip), file);
         ASSERT_TRUE(result.complete) << c.scenario << "\n" << job.LogText();
         EXPECT_TRUE(FileMatches(file, digest)) << c.scenario;
         EXPECT_FALSE(fs::exists(PartialDownloadPath(file)));
@@ -291,7 +296,7 @@ TEST(Retry, BreaksStallsAndServerErrorsAreTriedAgainAndTheFileContinues) {
 TEST(Retry, DefiniteAnswersAreNotTriedAgain) {
     NetworkJob job;
     fs::path file = job.folder() / L"Ninja.zip";
-    DownloadResult result = FetchFile(AssetUrl("ninja-404,id-d1", L"ninja", L"ninja-win.zip"), file);
+    DownloadResult result = DownloadFile(AssetUrl("ninja-404,id-d1", L"ninja", L"ninja-win.zip"), file);
     EXPECT_FALSE(result.complete);
     EXPECT_EQ(result.status, 404u);
     EXPECT_EQ(ReleaseWorldLog("ninja-404,id-d1", "request", "objects").size(), 1u);
@@ -310,7 +315,7 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
 
     // A run that ends during the download leaves its bytes under names that are no archive's.
     const std::wstring url = AssetUrl("clang-stall60,id-k1", L"clang", ClangZip);
-    EXPECT_FALSE(FetchFile(url, file).complete);
+    EXPECT_FALSE(DownloadFile(url, file).complete);
     ASSERT_TRUE(fs::exists(PartialDownloadPath(file)));
     EXPECT_TRUE(fs::exists(PartialSourcePath(file)));
     EXPECT_FALSE(fs::exists(file));
@@ -318,7 +323,7 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
 
     // The next run asks for the rest, shows the whole running total, and the file is whole.
     Printed printed;
-    DownloadResult result = FetchFile(url, file, true, &label);
+    DownloadResult result = DownloadFile(url, file, true, &label);
     ASSERT_TRUE(result.complete) << job.LogText();
     EXPECT_EQ(result.resumedFrom, kept);
     EXPECT_TRUE(FileMatches(file, digest));
@@ -332,13 +337,13 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
 
     // When the server's file changed meanwhile, it sends the whole of it, which starts the file over.
     const std::wstring changed = AssetUrl("clang-stall60,id-k2", L"clang", ClangZip);
-    EXPECT_FALSE(FetchFile(changed, file).complete);
+    EXPECT_FALSE(DownloadFile(changed, file).complete);
     std::string source = ReadBytes(PartialSourcePath(file));
     size_t quote = source.find("validator \"");
     ASSERT_NE(quote, std::string::npos) << source;
     source[quote + 11] = source[quote + 11] == '0' ? '1' : '0';
     WriteBytes(PartialSourcePath(file), source);
-    ASSERT_TRUE(FetchFile(changed, file).complete);
+    ASSERT_TRUE(DownloadFile(changed, file).complete);
     EXPECT_TRUE(FileMatches(file, digest));
     std::vector<WorldExchange> answers = ReleaseWorldLog("clang-stall60,id-k2", "answer", "objects");
     ASSERT_EQ(answers.size(), 2u);
@@ -346,8 +351,8 @@ TEST(Resume, AnEarlierRunsPartialFileIsContinuedOrStartedOver) {
     fs::remove(file);
 
     // Bytes of another download are never continued.
-    EXPECT_FALSE(FetchFile(AssetUrl("clang-stall60,id-k3", L"clang", ClangZip), file).complete);
-    ASSERT_TRUE(FetchFile(AssetUrl("id-k4", L"clang", ClangZip), file).complete);
+    EXPECT_FALSE(DownloadFile(AssetUrl("clang-stall60,id-k3", L"clang", ClangZip), file).complete);
+    ASSERT_TRUE(DownloadFile(AssetUrl("id-k4", L"clang", ClangZip), file).complete);
     EXPECT_TRUE(FileMatches(file, digest));
     EXPECT_EQ(ReleaseWorldLog("id-k4", "request", "objects").front().Header("range"), "");
 }
@@ -360,9 +365,9 @@ TEST(Token, ReachesTheApiAndNothingElse) {
     Printed printed;
     ReleaseAsset ninja = LatestReleaseAsset("ninja-build/ninja", R"(ninja-win\.zip)");
     fs::path file = job.folder() / L"Ninja.zip";
-    EXPECT_TRUE(FetchFile(ninja.url, file).complete);
+    EXPECT_TRUE(DownloadFile(ninja.url, file).complete);
     ReleaseAsset python = PythonPackage();
-    EXPECT_TRUE(FetchFile(python.url, file).complete);
+    EXPECT_TRUE(DownloadFile(python.url, file).complete);
     EXPECT_EQ(LatestReleaseTag(), L"v1.0.3");
     SetEnvironmentVariableW(L"GITHUB_TOKEN", nullptr);
     SetEnvironmentVariableW(L"GH_TOKEN", L"ghp_other_5678");

@@ -1,7 +1,12 @@
 #include "services/files.h"
+#include "services/unique.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 TEST(DirectorySize, OfFilesFoldersAndNothing) {
     TempFolder folder{L"size"};
@@ -86,4 +91,104 @@ TEST(DeleteOneFileAndMovePath, DoTheirOneThingAndSayWhetherItHappened) {
     EXPECT_FALSE(MovePath(folder / L"to", folder / L"taken"));
     EXPECT_EQ(ReadBytes(folder / L"taken/mine.txt"), "y");
     EXPECT_EQ(ReadBytes(folder / L"to/inside.txt"), "x");
+}
+
+TEST(ReadFileStart, TheStartUpToTheLimitAndWhyNot) {
+    TempFolder folder{L"read-start"};
+    WriteBytes(folder / L"note.txt", "kind pull\nfrom 1\n");
+    const fs::path deep = folder / std::wstring(120, L'd') / std::wstring(120, L'e') / L"deep.txt";
+    ASSERT_TRUE(CreateFolders(deep.parent_path()));
+    ASSERT_TRUE(WriteWholeFile(deep, "far down"));
+    EXPECT_EQ(ReadFileStart(folder / L"note.txt", 4096), "kind pull\nfrom 1\n");
+    EXPECT_EQ(ReadFileStart(folder / L"note.txt", 4), "kind");
+    EXPECT_EQ(ReadFileStart(deep, 4096), "far down") << "past MAX_PATH";
+    WriteBytes(folder / L"empty", "");
+    EXPECT_EQ(ReadFileStart(folder / L"empty", 10), "");
+
+    const struct {
+        fs::path path;
+        unsigned long error;
+    } missing[] = {{folder / L"missing.txt", ERROR_FILE_NOT_FOUND},
+                   {folder / L"missing/note.txt", ERROR_PATH_NOT_FOUND}};
+    for (const auto& [path, why] : missing) {
+        unsigned long error = 0;
+        EXPECT_EQ(ReadFileStart(path, 10, &error), std::nullopt) << path;
+        EXPECT_EQ(error, why) << path;
+    }
+    unsigned long error = 0;
+    EXPECT_EQ(ReadFileStart(folder.path(), 10, &error), std::nullopt) << "a folder has no content";
+    EXPECT_NE(error, ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(DeleteOneFile(deep)); // the test folder's own clean-up can't reach that deep
+    EXPECT_TRUE(RemoveWithoutFollowingLinks(folder / std::wstring(120, L'd')));
+}
+
+// setup.log and a tool's download are written while they are open: reading their start must not wait.
+TEST(ReadFileStart, ReadsAFileAnotherHandleIsWriting) {
+    TempFolder folder{L"read-shared"};
+    const fs::path file = folder / L"busy.txt";
+    UniqueFile writer(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writer.get(), "first", 5, &written, nullptr));
+    EXPECT_EQ(ReadFileStart(file, 100), "first");
+}
+
+TEST(WriteWholeFile, ReplacesTheWholeContentAndLeavesNothingElse) {
+    TempFolder folder{L"write-whole"};
+    const fs::path file = folder / L"leftovers-by-gravelorn-setup.txt";
+    ASSERT_TRUE(WriteWholeFile(file, std::string(5000, 'a')));
+    ASSERT_TRUE(WriteWholeFile(file, "short\n"));
+    EXPECT_EQ(ReadBytes(file), "short\n") << "nothing of the longer content is left at its end";
+    ASSERT_TRUE(WriteWholeFile(file, ""));
+    EXPECT_EQ(ReadBytes(file), "");
+    // What a run killed while writing left beside the file is written over.
+    WriteBytes(folder / L"leftovers-by-gravelorn-setup.txt.saving", "half of an old rec");
+    ASSERT_TRUE(WriteWholeFile(file, "whole\n"));
+    EXPECT_EQ(ReadBytes(file), "whole\n");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"leftovers-by-gravelorn-setup.txt"});
+
+    unsigned long error = 0;
+    EXPECT_FALSE(WriteWholeFile(folder / L"missing/x.txt", "x", &error));
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(Exists(folder / L"missing"));
+}
+
+// A program killed at any instant of a rewrite leaves the file with the old content or the new
+// one, whole: never an empty or half-written file. Each kill comes at another point of a write.
+TEST(WriteWholeFile, AKillAtAnyInstantLeavesAWholeContent) {
+    TempFolder folder{L"write-kill"};
+    const fs::path file = folder / L"gravelorn-setup-update.txt";
+    constexpr size_t Length = 1 << 20;
+    const std::string contents[] = {std::string(Length, 'a'), std::string(Length, 'b')};
+    std::set<std::string> seen;
+    for (DWORD delay = 0; delay < 60; delay += 5) {
+        Child writer(L"\"" + FixtureExe(L"fixture_rewrite").wstring() + L"\" \"" + file.wstring() + L"\" " +
+                     std::to_wstring(Length));
+        ASSERT_TRUE(writer.ReadUntil("writing\n", 10000)) << writer.Printed();
+        Sleep(delay);
+        writer.Kill(9);
+        writer.Wait();
+        std::string left = ReadBytes(file);
+        ASSERT_TRUE(left == contents[0] || left == contents[1])
+            << "killed after " << delay << " ms: " << left.size() << " bytes";
+        seen.insert(left.substr(0, 1));
+    }
+    EXPECT_EQ(seen.size(), 2u) << "the kills came in the middle of rewrites";
+}
+
+// Another program holding the file keeps the replace from happening: the file keeps its old
+// content rather than losing it, and the new content isn't left lying beside it.
+TEST(WriteWholeFile, TheOldContentStaysWhenTheReplaceCantHappen) {
+    TempFolder folder{L"write-held"};
+    const fs::path file = folder / L"built-by-setup.txt";
+    ASSERT_TRUE(WriteWholeFile(file, "old\r\n"));
+    {
+        HeldFile held(file);
+        unsigned long error = 0;
+        EXPECT_FALSE(WriteWholeFile(file, "new\r\n", &error));
+        EXPECT_EQ(error, ERROR_UNABLE_TO_REMOVE_REPLACED) << "the file in the way, not its folder";
+    }
+    EXPECT_EQ(ReadBytes(file), "old\r\n");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"built-by-setup.txt"});
 }

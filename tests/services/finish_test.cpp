@@ -3,6 +3,7 @@
 #include "services/console.h"
 #include "services/unique.h"
 #include "tests/support/failure.h"
+#include "tests/support/held_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -103,4 +104,23 @@ TEST_F(FinishStage, AShortcutThatCannotBeSavedIsNoFailure) {
     EXPECT_EQ(job_.completionMessage,
               L"Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop).");
     fs::remove_all(shortcut_);
+}
+
+// Console mode's next run is told by the marker whether the build is current: a marker that can't
+// be written ends the job with why, before any shortcut.
+TEST_F(FinishStage, AMarkerThatCantBeWrittenEndsTheConsoleJob) {
+    const fs::path marker = MarkerPath(job_.checkoutFolder);
+    WriteBytes(marker, "1.0.2 (abcdef0)\r\n");
+    job_.choices.desktopShortcut = true;
+    SetConsole(true, INVALID_HANDLE_VALUE);
+    {
+        HeldFile held(marker);
+        EXPECT_EQ(
+            FailureOf([&] { FinishBuild(job_); }),
+            L"Setup couldn't replace " + marker.wstring() +
+                L". Close any program that has it open, or clear its read-only setting, and try again.");
+    }
+    SetConsole(false, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadBytes(marker), "1.0.2 (abcdef0)\r\n") << "never a marker cut short";
+    EXPECT_FALSE(fs::exists(shortcut_));
 }

@@ -6,6 +6,7 @@
 #include "services/log.h"
 #include "services/text.h"
 #include "services/unique.h"
+#include "tests/support/held_file.h"
 #include "tests/support/job.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
@@ -23,24 +24,6 @@ static const std::wstring FreedTail =
     L" (the next update downloads the tools again and rebuilds from scratch).";
 static const std::wstring ImageParagraph =
     L"\n\nThe disc image was deleted (the game's files are in gravelorn-ashvane\\game\\extracted).";
-
-// Another program that has a file open without sharing it, until this object goes.
-class HeldFile {
-  public:
-    explicit HeldFile(const fs::path& file)
-        : child_(L"\"" + FixtureExe(L"fixture_hold_file").wstring() + L"\" \"" + file.wstring() + L"\"",
-                 {.input = true}) {
-        EXPECT_TRUE(child_.ReadUntil("\n"));
-        EXPECT_EQ(child_.Printed(), "held\n");
-    }
-    ~HeldFile() {
-        child_.CloseInput();
-        child_.Wait();
-    }
-
-  private:
-    Child child_;
-};
 
 // A checkout that looks built, and a job pointing at it; the log is read back from setup.log.
 class FreeSpace : public ::testing::Test {

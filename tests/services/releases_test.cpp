@@ -53,13 +53,13 @@ TEST(ReleaseLookup, TheChosenAssetComesWithItsOwnDigest) {
         EXPECT_EQ(git.url, ReleaseWorldBase() + L"/download/git/MinGit-2.47.1-64-bit.zip");
         ASSERT_TRUE(git.checksum);
         fs::path file = job.folder() / L"git.zip";
-        ASSERT_TRUE(Download(git.url, nullptr, &file, nullptr));
+        ASSERT_TRUE(DownloadWhole(git.url, nullptr, &file, nullptr));
         EXPECT_TRUE(FileMatches(file, *git.checksum));
         ReleaseAsset python = PythonPackage();
         EXPECT_EQ(python.url, ReleaseWorldBase() + L"/v3-flatcontainer/python/3.12.10/python.3.12.10.nupkg");
         ASSERT_TRUE(python.checksum);
         EXPECT_EQ(python.checksum->algorithm, L"SHA512");
-        ASSERT_TRUE(Download(python.url, nullptr, &file, nullptr));
+        ASSERT_TRUE(DownloadWhole(python.url, nullptr, &file, nullptr));
         EXPECT_TRUE(FileMatches(file, *python.checksum));
     }
     ReleaseWorldScope unpublished("git-nodigest,python-nodigest");

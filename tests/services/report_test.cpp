@@ -32,7 +32,8 @@ TEST_F(ConsoleCapture, StatusChangeKeepsTheHighestFigure) {
     Printed();
     PostToUi(MsgStatus, L"Linking", 0);
     EXPECT_EQ(Printed(), "progress 0.990 Linking\n");
-    EXPECT_EQ(CurrentStatus, L"Linking");
+    ReportProgress(1.0);
+    EXPECT_EQ(Printed(), "progress 1.000 Linking\n") << "the status stays for the lines after it";
 }
 
 TEST_F(ConsoleCapture, FractionsOutsideTheRangeAreClamped) {

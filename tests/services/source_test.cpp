@@ -3,6 +3,7 @@
 #include "services/process.h"
 #include "services/text.h"
 #include "tests/support/failure.h"
+#include "tests/support/held_file.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 
@@ -24,9 +25,8 @@ class SourceStage : public ::testing::Test {
     }
     std::string Head() { return Git(L"rev-parse HEAD"); }
     std::string Branch() {
-        std::string branch;
-        GitOutput(job_.gitExe, job_.checkoutFolder, L"symbolic-ref -q --short HEAD", branch);
-        return branch;
+        std::string branch = Git(L"symbolic-ref -q --short HEAD");
+        return branch.substr(0, branch.find_first_of("\r\n"));
     }
     // What the source stage logged on its last run (setup.log holds every run of the test).
     std::vector<std::string> LastRun() {
@@ -75,6 +75,21 @@ TEST_F(SourceStage, AFreshInstallClonesAndUpdatesTheDefaultBranch) {
     EXPECT_TRUE(fs::exists(job_.checkoutFolder / L"tools" / L"build.py"));
     EXPECT_EQ(Entries(job_.installFolder), std::vector<std::wstring>{L"gravelorn-ashvane"});
     EXPECT_EQ(Branch(), "main");
+}
+
+// A kill during an update is finished from its note: an update whose note can't be written
+// doesn't begin, and the job says why.
+TEST_F(SourceStage, AnUpdateWhoseNoteCantBeWrittenEndsTheJob) {
+    Prepare();
+    const std::string head = Head();
+    const fs::path note = job_.checkoutFolder / L".git" / UpdateNoteName;
+    WriteBytes(note, "kind fetch\n");
+    HeldFile held(note);
+    EXPECT_EQ(FailureOf([&] { Prepare(); }),
+              L"Setup couldn't replace " + note.wstring() +
+                  L". Close any program that has it open, or clear its read-only setting, and try again.");
+    EXPECT_FALSE(Contains(LastRun(), NetworkCommand(L"fetch --tags origin"))) << "nothing ran without it";
+    EXPECT_EQ(Head(), head);
 }
 
 TEST_F(SourceStage, ChangesOfItsOwnAreNeverTouched) {
@@ -199,18 +214,6 @@ TEST_F(SourceStage, AFailedCloneSaysWhere) {
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_GITHUB", (WorldUrl() + L"/nowhere").c_str());
     EXPECT_EQ(FailureOf([&] { Prepare(); }), L"Couldn't download the source code from GitHub.")
         << "a clone from nowhere succeeded";
-}
-
-TEST_F(SourceStage, GitOutputKeepsTheFirstLineAndFollowsTheExitCode) {
-    Prepare();
-    std::string out = "stale";
-    EXPECT_TRUE(GitOutput(job_.gitExe, job_.checkoutFolder, L"log --format=%s", out));
-    EXPECT_EQ(out, "Start 1.0.4");
-    EXPECT_TRUE(GitOutput(job_.gitExe, job_.checkoutFolder, L"status --porcelain", out));
-    EXPECT_EQ(out, "");
-    EXPECT_FALSE(
-        GitOutput(job_.gitExe, job_.checkoutFolder, L"rev-parse -q --verify refs/heads/no-such-branch", out));
-    EXPECT_EQ(out, "");
 }
 
 // Window mode asks GitHub for the latest release; a tag that isn't a usable name is never passed on.

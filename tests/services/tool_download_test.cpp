@@ -1,6 +1,7 @@
 #include "install/tool_download.h"
 #include "install/tool_folder.h"
 #include "services/download.h"
+#include "services/resume.h"
 #include "services/text.h"
 #include "tests/support/failure.h"
 #include "tests/support/release_world.h"
@@ -187,7 +188,7 @@ TEST(ToolDownload, AContinuedDownloadIsCheckedWholeAndFetchedAgainWhenItIsWrong)
     // An earlier run's bytes with the right source record but the wrong content.
     ReleaseAsset asset = Tool(L"CMake").resolve();
     std::string body;
-    ASSERT_TRUE(Download(asset.url, &body, nullptr, nullptr));
+    ASSERT_TRUE(DownloadWhole(asset.url, &body, nullptr, nullptr));
     fs::path archive = tools / L"CMake.zip";
     std::string wrong = body.substr(0, body.size() / 2);
     wrong[wrong.size() / 2] ^= 0x55;

@@ -125,14 +125,27 @@ inline Checksum DigestOf(const std::string& repository, const char* pattern) {
     return asset.checksum.value_or(Checksum{});
 }
 
-inline DownloadResult FetchFile(const std::wstring& url, const fs::path& file, bool resume = true,
-                                const std::wstring* label = nullptr) {
+// A download into a file, continued across attempts and runs unless `resume` is false.
+inline DownloadResult DownloadFile(const std::wstring& url, const fs::path& file, bool resume = true,
+                                   const std::wstring* label = nullptr) {
     DownloadRequest request;
     request.url = url;
     request.file = &file;
     request.resume = resume;
     request.label = label;
-    return Fetch(request);
+    return Download(request);
+}
+
+// A plain download into memory, a file (created or truncated), or both; true when the whole body
+// arrived.
+inline bool DownloadWhole(const std::wstring& url, std::string* body, const fs::path* file,
+                          const std::wstring* label) {
+    DownloadRequest request;
+    request.url = url;
+    request.body = body;
+    request.file = file;
+    request.label = label;
+    return Download(request).complete;
 }
 
 // A clock time as the setup words when GitHub's rate limit lifts.

@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+TEST(IsLeftoverKind, TheLastExtensionInAnyCase) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"Main.OBJ", true},  {L"main.o", true},         {L"libz.A", true},    {L"zlib.lib", true},
+        {L"pch.pch", true},   {L"game.map", true},       {L"x.tar.gch", true}, {L"main.objx", false},
+        {L"main.o.d", false}, {L".obj", false},          {L"game.exe", false}, {L"map", false},
+        {L"a.b.c", false},    {L"dir.obj\\file", false},
+    };
+    for (const auto& [name, leftover] : cases)
+        EXPECT_EQ(IsLeftoverKind(name), leftover) << name;
+}
+
 TEST(LeftoverRecord, ReadsBackWhatWasWrittenAndNothingCutShort) {
     const std::vector<LeftoverFile> files = {{L"build\\obj\\Main.OBJ", 1234, 133500000000000000ull},
                                              {L"generated\\ppc\\ppc_recomp_\u00e9.cpp", 0, 1},
