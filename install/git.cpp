@@ -62,20 +62,6 @@ std::vector<std::string> SplitNul(std::string_view text) {
     return parts;
 }
 
-fs::path GitFolderOf(const fs::path& checkout) {
-    fs::path dotGit = checkout / L".git";
-    if (IsExistingFolder(dotGit)) return dotGit;
-    // A .git file holds one line "gitdir: <path>", relative to the working copy or absolute.
-    std::optional<std::string> text = ReadFileStart(dotGit, 4096);
-    if (!text) return dotGit;
-    std::string line = text->substr(0, text->find_first_of("\r\n"));
-    constexpr std::string_view prefix = "gitdir: ";
-    if (!line.starts_with(prefix)) return dotGit;
-    fs::path target = FromUtf8(line.substr(prefix.size()));
-    if (target.is_relative()) target = checkout / target;
-    return IsExistingFolder(target) ? target.lexically_normal() : dotGit;
-}
-
 Git::Git(const Job& job, std::wstring networkOptions)
     : program_(job.gitExe), install_(job.installFolder), checkout_(job.checkoutFolder),
       gitFolder_(GitFolderOf(job.checkoutFolder)), network_(std::move(networkOptions)) {}

@@ -65,5 +65,3 @@ class Git {
     std::wstring network_;
 };
 
-// Where Git keeps a working copy's repository: its .git folder, or where a .git file points.
-fs::path GitFolderOf(const fs::path& checkout);

@@ -1,7 +1,7 @@
 #include "install/layout.h"
 
-#include "install/git.h"
 #include "services/files.h"
+#include "services/text.h"
 #include "services/write_failure.h"
 #include "setup_version.h"
 
@@ -27,6 +27,20 @@ fs::path LauncherPathIn(const fs::path& checkoutFolder) {
 
 fs::path ExtractedGameMarker(const fs::path& checkoutFolder) {
     return checkoutFolder / L"game" / L"extracted" / L"default.xex";
+}
+
+fs::path GitFolderOf(const fs::path& checkout) {
+    fs::path dotGit = checkout / L".git";
+    if (IsExistingFolder(dotGit)) return dotGit;
+    // A .git file holds one line "gitdir: <path>", relative to the working copy or absolute.
+    std::optional<std::string> text = ReadFileStart(dotGit, 4096);
+    if (!text) return dotGit;
+    std::string line = text->substr(0, text->find_first_of("\r\n"));
+    constexpr std::string_view prefix = "gitdir: ";
+    if (!line.starts_with(prefix)) return dotGit;
+    fs::path target = FromUtf8(line.substr(prefix.size()));
+    if (target.is_relative()) target = checkout / target;
+    return IsExistingFolder(target) ? target.lexically_normal() : dotGit;
 }
 
 void WriteMarker(const fs::path& checkoutFolder) {

@@ -23,6 +23,9 @@ fs::path MarkerPath(const fs::path& checkoutFolder);
 fs::path LauncherPathIn(const fs::path& checkoutFolder);
 // game\extracted\default.xex under the checkout: the build has extracted the disc.
 fs::path ExtractedGameMarker(const fs::path& checkoutFolder);
+// Where Git keeps a working copy's repository (which holds the update note): its .git folder, or
+// where a .git file points.
+fs::path GitFolderOf(const fs::path& checkout);
 
 // Written with SetupVersion and CR LF, replacing the old marker whole; throws Failed with the cause
 // when it can't be written.
