@@ -64,4 +64,3 @@ class Git {
     fs::path gitFolder_;
     std::wstring network_;
 };
-
