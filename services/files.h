@@ -37,8 +37,8 @@ bool MovePath(const fs::path& from, const fs::path& to);
 
 // The small files the setup keeps (the build marker, the update note, the leftover record, a
 // download's source record, the marks of its folders) are read and written whole by these two,
-// which share files with every other program in one way: a reader never stands in the way of a
-// writer's replace, nor of a delete.
+// each holding the file only for the moment it takes and letting other programs read, write and
+// delete it meanwhile.
 //
 // The first `limit` bytes of a file, or all of it when it is shorter. Nothing when it can't be
 // opened or read; `error`, when given, then says why (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
