@@ -162,7 +162,8 @@ TEST(WriteWholeFile, AKillAtAnyInstantLeavesAWholeContent) {
     constexpr size_t Length = 1 << 20;
     const std::string contents[] = {std::string(Length, 'a'), std::string(Length, 'b')};
     std::set<std::string> seen;
-    for (DWORD delay = 0; delay < 60; delay += 5) {
+    // Until both contents were left behind: a slow machine takes longer over each rewrite.
+    for (DWORD delay = 0; delay < 60 || (seen.size() < 2 && delay < 300); delay += 10) {
         Child writer(L"\"" + FixtureExe(L"fixture_rewrite").wstring() + L"\" \"" + file.wstring() + L"\" " +
                      std::to_wstring(Length));
         ASSERT_TRUE(writer.ReadUntil("writing\n", 10000)) << writer.Printed();
