@@ -8,16 +8,19 @@
 #include "ui/actions.h"
 #include "ui/capture.h"
 #include "ui/controls.h"
+#include "ui/dpi.h"
+#include "ui/focus.h"
 #include "ui/main_window.h"
 #include "ui/window_proc.h"
+#include "ui/window_state.h"
 
 #include <commctrl.h>
 
-static void StartUp() {
+static void StartUp(WindowState& window) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     SetUpJobObject();
-    CreateUiFont();
+    CreateUiFont(window);
 }
 
 // Draws the window once, lets the pending paint messages through and saves the picture.
@@ -31,20 +34,22 @@ static int Snapshot(const std::wstring& file) {
     return CaptureWindowPng(MainWindow, file) ? 0 : 1;
 }
 
-static void RunMessageLoop() {
+static void RunMessageLoop(WindowState& window) {
     MSG message;
     for (BOOL got; (got = GetMessageW(&message, nullptr, 0, 0)) != 0;) {
         if (got == -1) continue;
-        if (HandleDialogKeys(message)) continue;
+        if (HandleDialogKeys(window, message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
 int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::wstring>& args) {
-    StartUp();
+    // Lives longer than the window, which finds it through its user data.
+    WindowState window;
+    StartUp(window);
     std::wstring updateFolder = LastOptionValue(args, L"--update");
-    if (!RegisterMainWindowClass(instance) || !CreateMainWindow(instance, updateFolder)) {
+    if (!RegisterMainWindowClass(instance) || !CreateMainWindow(window, instance, updateFolder)) {
         MessageBoxW(nullptr, L"Setup couldn't open its window.", SetupCaption, MB_ICONERROR);
         return 1;
     }
@@ -55,9 +60,9 @@ int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::ws
     ComApartment com;
     std::wstring snapshot = FirstNonEmptyOptionValue(args, L"--snapshot");
     if (!snapshot.empty()) return Snapshot(snapshot);
-    if (AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);
-    RunMessageLoop();
-    WaitForWorker();
+    if (window.AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);
+    RunMessageLoop(window);
+    WaitForWorker(window);
     CloseJobObject();
     return 0;
 }

@@ -12,8 +12,11 @@
 #include "services/process.h"
 #include "services/report.h"
 #include "ui/controls.h"
+#include "ui/dpi.h"
+#include "ui/focus.h"
 #include "ui/main_window.h"
 #include "ui/window_proc.h"
+#include "ui/window_state.h"
 
 #include <commctrl.h>
 
@@ -88,14 +91,15 @@ int wmain(int argc, wchar_t** argv) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     Job job = FloodJob(argv[1], argv[2]);
-    CreateUiFont();
+    WindowState window;
+    CreateUiFont(window);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!RegisterMainWindowClass(instance) || !CreateMainWindow(instance, L"")) return 1;
+    if (!RegisterMainWindowClass(instance) || !CreateMainWindow(window, instance, L"")) return 1;
     ShowWindow(MainWindow, SW_SHOW);
-    if (shown) ShowDetails(true);
+    if (shown) ShowDetails(window, true);
     UpdateWindow(MainWindow);
 
-    SetBusy(true);
+    SetBusy(window, true);
 
     std::atomic<double> workerEnd{0}, paneEnd{0};
     std::atomic<bool> flooding{true};
@@ -127,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     });
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (HandleDialogKeys(message)) continue;
+        if (HandleDialogKeys(window, message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

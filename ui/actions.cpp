@@ -12,36 +12,26 @@
 #include "services/unique.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
-#include "ui/job_reports.h"
-#include "ui/job_signals.h"
 #include "ui/main_window.h"
+#include "ui/window_state.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shobjidl.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 using Microsoft::WRL::ComPtr;
 
 using UniqueCoTaskText = Unique<CloseWith<CoTaskMemFree, 0, wchar_t*>>;
 
-std::thread Worker;
-
 static int Ask(const std::wstring& text, UINT flags) {
     return ShowBox(text, flags);
 }
-
-// Set by the worker as its very last step, so that closing can wait for it while the window still
-// answers the messages the worker may be waiting on (the box of its question is owned by the window).
-static UniqueHandle WorkerFinished;
-static std::atomic<DWORD> WorkerThreadId{0};
-// When the last job started, in the time of the messages (a second click of a double-click is no cancel).
-static DWORD StartedAt = 0;
 
 std::wstring PickFolder() {
     ComPtr<IFileOpenDialog> dialog;
@@ -132,25 +122,25 @@ static void PumpMessages() {
     }
 }
 
-void WaitForWorker() {
-    if (!Worker.joinable()) return;
-    HANDLE finished = WorkerFinished.get();
+void WaitForWorker(WindowState& state) {
+    if (!state.Worker.joinable()) return;
+    HANDLE finished = state.WorkerFinished.get();
     while (finished && MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
         PumpMessages();
-    Worker.join();
+    state.Worker.join();
 }
 
-void EndJob() {
+void EndJob(WindowState& state) {
     CancelJob();
-    if (!Worker.joinable()) return;
+    if (!state.Worker.joinable()) return;
     // Nothing the user does reaches the window while it closes.
     EnableWindow(MainWindow, FALSE);
-    if (DWORD worker = WorkerThreadId) EnumThreadWindows(worker, AnswerNo, 0);
-    WaitForWorker();
+    if (DWORD worker = state.WorkerThreadId) EnumThreadWindows(worker, AnswerNo, 0);
+    WaitForWorker(state);
 }
 
 // The checks before a job, in order; false when one of them stops the start.
-static bool Validate(const Choices& choices) {
+static bool Validate(const WindowState& state, const Choices& choices) {
     if (choices.installFolder.empty()) {
         Ask(L"Choose a folder to install to.", MB_ICONINFORMATION | MB_OK);
         return false;
@@ -164,7 +154,7 @@ static bool Validate(const Choices& choices) {
         Ask(L"That isn't a folder. Choose the folder of your extracted disc.", MB_ICONINFORMATION | MB_OK);
         return false;
     }
-    if (choices.deleteDiscImage && !AutoUpdate &&
+    if (choices.deleteDiscImage && !state.AutoUpdate &&
         Ask(DeleteDiscImageQuestion(choices.source), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return false;
     return true;
@@ -181,34 +171,37 @@ static Choices ChoicesFromControls() {
     return choices;
 }
 
-static void RunJob(Choices choices, HANDLE finished) noexcept {
-    WorkerThreadId = GetCurrentThreadId();
+// The worker thread's whole life: the job, then the sign that it is only returning. It touches
+// nothing of the window but its id and its end.
+static void InstallOnWorker(Choices choices, std::atomic<DWORD>& threadId, HANDLE finished) noexcept {
+    threadId = GetCurrentThreadId();
     try {
         Install(std::move(choices));
     } catch (...) {
         // Install words every failure itself; this only keeps the window from waiting forever.
         PostDone(false, L"Unexpected error.");
     }
-    WorkerThreadId = 0;
+    threadId = 0;
     SetEvent(finished);
 }
 
-static void Start() {
+static void Start(WindowState& state) {
     // The last job has posted its outcome and is only returning.
-    if (Worker.joinable()) Worker.join();
+    if (state.Worker.joinable()) state.Worker.join();
     Choices choices = ChoicesFromControls();
-    if (!Validate(choices)) return;
+    if (!Validate(state, choices)) return;
     ClearCancelRequest();
     ShowWindow(Control(IDC_PLAY), SW_HIDE);
-    SetBusy(true);
-    BeginJobSignals();
-    WorkerFinished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    SetBusy(state, true);
+    state.Signals.JobStarted();
+    state.WorkerFinished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     try {
-        Worker = std::thread(RunJob, std::move(choices), WorkerFinished.get());
-        StartedAt = DWORD(GetMessageTime());
+        state.Worker = std::thread(InstallOnWorker, std::move(choices), std::ref(state.WorkerThreadId),
+                                   state.WorkerFinished.get());
+        state.StartedAt = DWORD(GetMessageTime());
     } catch (const std::system_error& error) {
-        SetBusy(false);
-        EndJobSignals();
+        SetBusy(state, false);
+        state.Signals.JobNotStarted();
         Ask(L"Setup couldn't start the install: " + FromUtf8(error.what()), MB_ICONWARNING | MB_OK);
     }
 }
@@ -217,10 +210,10 @@ bool WithinDoubleClick(DWORD first, DWORD second) {
     return second - first < GetDoubleClickTime();
 }
 
-void StartOrCancel() {
-    if (!InstallRunning)
-        Start();
-    else if (!WithinDoubleClick(StartedAt, DWORD(GetMessageTime())))
+void StartOrCancel(WindowState& state) {
+    if (!state.InstallRunning)
+        Start(state);
+    else if (!WithinDoubleClick(state.StartedAt, DWORD(GetMessageTime())))
         Cancel();
 }
 
@@ -234,23 +227,4 @@ void StartLauncher() {
                         folder.empty() ? nullptr : folder.c_str(), &startup, &launcher))
         return;
     PostMessageW(MainWindow, WM_CLOSE, 0, 0);
-}
-
-void SetProgress(int value) {
-    HWND bar = Control(IDC_PROGRESS);
-    LONG style = GetWindowLongW(bar, GWL_STYLE);
-    if (InstallRunning)
-        ShowTaskbarProgress(value < 0 ? TaskbarState::Indeterminate : TaskbarState::Normal,
-                            std::min(value, 100));
-    if (value < 0) {
-        if (style & PBS_MARQUEE) return;
-        SetWindowLongW(bar, GWL_STYLE, style | PBS_MARQUEE);
-        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
-        return;
-    }
-    if (style & PBS_MARQUEE) {
-        SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-        SetWindowLongW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
-    }
-    SendMessageW(bar, PBM_SETPOS, WPARAM(value < 100 ? value : 100), 0);
 }

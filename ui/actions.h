@@ -1,23 +1,20 @@
 #pragma once
+// What the window's buttons do; UI thread only.
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
-// The install worker; joinable after its job until the next start or the closing joins it.
-extern std::thread Worker;
+struct WindowState;
 
-// What the window's buttons do; UI thread only.
 void BrowseSource();
 void BrowseFolder();
 std::wstring PickFolder();
-void StartOrCancel();
+void StartOrCancel(WindowState& state);
 void StartLauncher();
-void SetProgress(int value);
 // The window is closing: a running job is cancelled (its open question answered No), and its worker
 // is waited for while the window's messages are still handled, so that nothing can wait on the other.
-void EndJob();
-void WaitForWorker();
+void EndJob(WindowState& state);
+void WaitForWorker(WindowState& state);
 
 // The rules behind them, without windows.
 // A picked folder becomes <folder>\Gravelorn-Ashvane unless it already is one.

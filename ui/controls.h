@@ -1,5 +1,11 @@
 #pragma once
-// Control identifiers of the setup window; the header's static texts have ID 0.
+// The setup window's identifiers (its controls and timers), the marks some controls carry for their
+// look, and the helpers that find and read a control of MainWindow by its identifier.
+#include <windows.h>
+
+#include <string>
+
+// The header's texts, icon and the cards are painted by the window: they have no identifiers.
 inline constexpr int IDC_SOURCE_PATH = 100;
 inline constexpr int IDC_SOURCE_BROWSE = 101;
 inline constexpr int IDC_FOLDER_PATH = 102;
@@ -17,3 +23,19 @@ inline constexpr int IDC_DELETE_ISO = 113;
 inline constexpr int IDC_DETAILS_TOGGLE = 114;
 inline constexpr int IDC_SOURCE_HINT = 116;
 inline constexpr int IDC_SPACE_HINT = 117;
+
+// The next turn of taking the job's reports, and the safety net of a running job that finds
+// reports whose wake-up couldn't be posted.
+inline constexpr UINT_PTR ReportsTimer = 1;
+inline constexpr UINT_PTR ReportsSafetyTimer = 2;
+
+// Window properties whose presence changes a control's look: a hint's dim text, the primary button.
+inline constexpr wchar_t DimTextMark[] = L"frDim";
+inline constexpr wchar_t PrimaryButtonMark[] = L"frPrimary";
+void Mark(HWND control, const wchar_t* mark);
+bool IsMarked(HWND control, const wchar_t* mark);
+
+HWND Control(int id);
+// The control's whole text.
+std::wstring ControlText(int id);
+bool IsChecked(int id);

@@ -1,28 +1,35 @@
 #include "ui/dpi.h"
 
-UINT WindowDpi = USER_DEFAULT_SCREEN_DPI;
-bool KeyboardCues = false;
+#include "services/report.h"
+#include "ui/window_state.h"
 
-void SetWindowDpi(UINT dpi) {
-    WindowDpi = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+void SetWindowDpi(WindowState& state, UINT dpi) {
+    state.WindowDpi = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, state.WindowDpi))
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    state.UiFont.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    LOGFONTW title = metrics.lfMessageFont;
+    title.lfHeight = title.lfHeight * 3 / 2;
+    title.lfWeight = FW_BOLD;
+    state.TitleFont.reset(CreateFontIndirectW(&title));
 }
 
-int Scale(int value) {
-    return MulDiv(value, int(WindowDpi), USER_DEFAULT_SCREEN_DPI);
+void CreateUiFont(WindowState& state) {
+    SetWindowDpi(state, GetDpiForSystem());
 }
 
-RECT ScaledRect(int x, int y, int width, int height) {
-    return {Scale(x), Scale(y), Scale(x + width), Scale(y + height)};
-}
-
-RECT ScaledRect(const RECT& design) {
-    return {Scale(design.left), Scale(design.top), Scale(design.right), Scale(design.bottom)};
-}
-
-int LineWidth() {
-    return WindowDpi >= 2 * USER_DEFAULT_SCREEN_DPI ? int(WindowDpi / USER_DEFAULT_SCREEN_DPI) : 1;
-}
-
-void SetKeyboardCues(bool shown) {
-    KeyboardCues = shown;
+void SetWindowIcons(WindowState& state) {
+    UINT dpi = state.WindowDpi;
+    if (dpi == GetDpiForSystem() && !state.BigIcon) return;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    int bigSize = GetSystemMetricsForDpi(SM_CXICON, dpi),
+        smallSize = GetSystemMetricsForDpi(SM_CXSMICON, dpi);
+    state.BigIcon.reset(
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, bigSize, bigSize, 0)));
+    state.SmallIcon.reset(
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, smallSize, smallSize, 0)));
+    SendMessageW(MainWindow, WM_SETICON, ICON_BIG, LPARAM(state.BigIcon.get()));
+    SendMessageW(MainWindow, WM_SETICON, ICON_SMALL, LPARAM(state.SmallIcon.get()));
 }

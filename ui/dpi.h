@@ -1,20 +1,13 @@
 #pragma once
+// The window's fonts and icons for the DPI it is laid out for.
 #include <windows.h>
 
-// The DPI the window is laid out for. Every length of the layout is given for 96 DPI and scaled to
-// it; at 96 DPI the window is exactly its design.
-extern UINT WindowDpi;
-void SetWindowDpi(UINT dpi);
+struct WindowState;
 
-int Scale(int value);
-// A rectangle given by its 96-DPI position and size, with its edges scaled (so that controls that
-// meet at 96 DPI meet at every DPI).
-RECT ScaledRect(int x, int y, int width, int height);
-RECT ScaledRect(const RECT& design);
-// Frames and lines drawn one pixel wide at 96 DPI.
-int LineWidth();
-
-// Whether focus is shown: always when the system says so, otherwise once the keyboard is used (as
-// Windows does with WM_UPDATEUISTATE, which Wine 8 never changes for a top-level window).
-extern bool KeyboardCues;
-void SetKeyboardCues(bool shown);
+// Start-up: the fonts for the system's DPI, where the window opens (on its first monitor).
+void CreateUiFont(WindowState& state);
+// The window is laid out for `dpi` from now on: UiFont and the bold TitleFont are made for it from
+// the system's message font.
+void SetWindowDpi(WindowState& state, UINT dpi);
+// The window's own icons for a DPI other than the system's (the class has those).
+void SetWindowIcons(WindowState& state);

@@ -17,3 +17,14 @@ Dib MakeDib(HDC reference, int width, int height) {
     dib.height = height;
     return dib;
 }
+
+HFONT BoldFont::For(HFONT base) {
+    if (!bold_ || madeFrom_ != base) {
+        LOGFONTW logFont{};
+        GetObjectW(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
+        logFont.lfWeight = FW_BOLD;
+        bold_.reset(CreateFontIndirectW(&logFont));
+        madeFrom_ = base;
+    }
+    return bold_.get();
+}

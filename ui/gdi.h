@@ -52,3 +52,13 @@ struct Dib {
     int height = 0;
 };
 Dib MakeDib(HDC reference, int width, int height);
+
+// A bold copy of a font, made again only when the font it follows changes.
+class BoldFont {
+  public:
+    HFONT For(HFONT base);
+
+  private:
+    UniqueFont bold_;
+    HFONT madeFrom_ = nullptr;
+};

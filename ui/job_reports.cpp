@@ -7,21 +7,17 @@
 #include "ui/actions.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
-#include "ui/job_signals.h"
-#include "ui/log_pane.h"
 #include "ui/main_window.h"
+#include "ui/window_state.h"
 
-#include <deque>
+#include <commctrl.h>
+
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// Reports taken from the inbox that the window hasn't shown yet, in order.
-std::deque<WindowReport> Taken;
-bool Taking = false;
-bool OutcomeHeld = false;
-bool Closing = false;
 // The window's work per turn; a click waits for at most about one turn.
 constexpr double TurnBudgetMs = 20;
 
@@ -31,8 +27,8 @@ void ScheduleTurn() {
     SetTimer(MainWindow, ReportsTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
-bool OutcomeNext() {
-    return !Taken.empty() && Taken.front().message == MsgDone;
+bool OutcomeNext(const WindowState& state) {
+    return !state.Taken.empty() && state.Taken.front().message == MsgDone;
 }
 
 // Everything taken in one turn is shown before the window paints again, so of the status texts
@@ -42,86 +38,99 @@ struct Latest {
     std::optional<int> progress;
 };
 
-void Show(WindowReport& report, HWND pane, Latest& latest) {
+void Show(WindowState& state, WindowReport& report, HWND pane, Latest& latest) {
     switch (report.message) {
-    case MsgLog: AddToLogPane(pane, report.text); break;
+    case MsgLog: state.Pane.Add(pane, report.text); break;
     case MsgStatus: latest.status = std::move(report.text); break;
     case MsgProgress: latest.progress = int(INT_PTR(report.wParam)); break;
     default: break;
     }
 }
 
-void ShowLatest(const Latest& latest) {
+// The bar and the taskbar button at a step's percentage, or showing activity without a position
+// for a negative one.
+void SetProgress(WindowState& state, int value) {
+    HWND bar = Control(IDC_PROGRESS);
+    LONG style = GetWindowLongW(bar, GWL_STYLE);
+    if (state.InstallRunning)
+        state.Signals.TaskbarProgress(value < 0 ? TaskbarState::Indeterminate : TaskbarState::Normal,
+                                      std::min(value, 100));
+    if (value < 0) {
+        if (style & PBS_MARQUEE) return;
+        SetWindowLongW(bar, GWL_STYLE, style | PBS_MARQUEE);
+        SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
+        return;
+    }
+    if (style & PBS_MARQUEE) {
+        SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+        SetWindowLongW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+    }
+    SendMessageW(bar, PBM_SETPOS, WPARAM(value < 100 ? value : 100), 0);
+}
+
+void ShowLatest(WindowState& state, const Latest& latest) {
     if (latest.status) SetWindowTextW(Control(IDC_STATUS), latest.status->c_str());
-    if (latest.progress) SetProgress(*latest.progress);
+    if (latest.progress) SetProgress(state, *latest.progress);
 }
 
-// Until the box of the outcome is closed the taskbar button shows it, flashing when the window
-// isn't in front.
-void ShowOutcomeSignals(bool success) {
-    KillTimer(MainWindow, ReportsSafetyTimer);
-    Signals().KeepAwake(false);
-    ShowTaskbarProgress(success ? TaskbarState::Normal : TaskbarState::Error, 100);
-    if (GetForegroundWindow() != MainWindow) Signals().Flash(MainWindow);
-}
-
-void ShowSuccess(const std::wstring& message) {
+void ShowSuccess(const WindowState& state, const std::wstring& message) {
     SetWindowTextW(Control(IDC_INSTALL), L"Update");
     ShowWindow(Control(IDC_PLAY), SW_SHOW);
-    if (AutoUpdate)
+    if (state.AutoUpdate)
         StartLauncher();
     else
         ShowBox(message, MB_ICONINFORMATION);
 }
 
-void ShowFailure(const std::wstring& message) {
-    if (!DetailsShown) ShowDetails(true);
+void ShowFailure(WindowState& state, const std::wstring& message) {
+    if (!state.DetailsShown) ShowDetails(state, true);
     ShowBox(message, MB_ICONWARNING);
 }
 
-void ShowOutcome(const WindowReport& outcome) {
+void ShowOutcome(WindowState& state, const WindowReport& outcome) {
     bool success = outcome.wParam == 1;
     SetWindowTextW(Control(IDC_STATUS), outcome.text.c_str());
-    SetBusy(false);
-    SetProgress(success ? 100 : 0);
-    ShowOutcomeSignals(success);
+    SetBusy(state, false);
+    SetProgress(state, success ? 100 : 0);
+    state.Signals.OutcomeArrived(success);
     if (success)
-        ShowSuccess(outcome.text);
+        ShowSuccess(state, outcome.text);
     else
-        ShowFailure(outcome.text);
-    ShowTaskbarProgress(TaskbarState::None, 0);
+        ShowFailure(state, outcome.text);
+    state.Signals.TaskbarProgress(TaskbarState::None, 0);
 }
 
 } // namespace
 
-LRESULT TakeReports() {
+LRESULT TakeReports(WindowState& state) {
     // A message box of the outcome runs its own loop, which comes back here.
-    if (Taking) return 0;
-    Taking = true;
+    if (state.Taking) return 0;
+    state.Taking = true;
     ScheduleTurn();
     ReadPendingInput();
     double start = NowMs();
-    WindowReports.TakeAll(Taken);
+    std::deque<WindowReport>& taken = state.Taken;
+    WindowReports.TakeAll(taken);
     HWND pane = Control(IDC_DETAILS_LOG);
     Latest latest;
     // However many reports wait, a turn takes only what fits its time; the rest waits for the next.
-    for (std::size_t n = 1; !Taken.empty() && !OutcomeNext(); ++n) {
-        Show(Taken.front(), pane, latest);
-        Taken.pop_front();
+    for (std::size_t n = 1; !taken.empty() && !OutcomeNext(state); ++n) {
+        Show(state, taken.front(), pane, latest);
+        taken.pop_front();
         if (n % 4096 == 0 && NowMs() - start > TurnBudgetMs) break;
     }
-    ShowLatest(latest);
-    FeedLogPane(pane, TurnBudgetMs - (NowMs() - start));
+    ShowLatest(state, latest);
+    state.Pane.Feed(pane, TurnBudgetMs - (NowMs() - start));
     std::optional<WindowReport> outcome;
-    if (OutcomeNext() && LogPaneInStep() && !OutcomeHeld) {
-        if (!Closing) outcome = std::move(Taken.front());
-        Taken.pop_front();
+    if (OutcomeNext(state) && state.Pane.InStep() && !state.OutcomeHeld) {
+        if (!state.Closing) outcome = std::move(taken.front());
+        taken.pop_front();
     }
-    bool heldOnly = OutcomeNext() && OutcomeHeld && LogPaneInStep();
-    if ((Taken.empty() || heldOnly) && LogPaneInStep() && WindowReports.Rest())
+    bool heldOnly = OutcomeNext(state) && state.OutcomeHeld && state.Pane.InStep();
+    if ((taken.empty() || heldOnly) && state.Pane.InStep() && WindowReports.Rest())
         KillTimer(MainWindow, ReportsTimer);
-    Taking = false;
-    if (outcome) ShowOutcome(*outcome);
+    state.Taking = false;
+    if (outcome) ShowOutcome(state, *outcome);
     return 0;
 }
 
@@ -132,33 +141,21 @@ LRESULT ReportsWaiting() {
     return 0;
 }
 
-LRESULT TakePostedReport(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TakePostedReport(WindowState& state, UINT message, WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
-    Taken.push_back({message, wParam, text ? *text : std::wstring()});
+    state.Taken.push_back({message, wParam, text ? *text : std::wstring()});
     return ReportsWaiting();
 }
 
-bool ReportsShown() {
-    return (Taken.empty() || OutcomeNext()) && LogPaneInStep() && WindowReports.Empty();
+bool ReportsShown(const WindowState& state) {
+    return (state.Taken.empty() || OutcomeNext(state)) && state.Pane.InStep() && WindowReports.Empty();
 }
 
-void HoldOutcome(bool hold) {
-    OutcomeHeld = hold;
-    if (!hold && OutcomeNext()) ScheduleTurn();
+void HoldOutcome(WindowState& state, bool hold) {
+    state.OutcomeHeld = hold;
+    if (!hold && OutcomeNext(state)) ScheduleTurn();
 }
 
-void DropOutcomes() {
-    Closing = true;
-}
-
-void EndJobSignals() {
-    KillTimer(MainWindow, ReportsSafetyTimer);
-    Signals().KeepAwake(false);
-    ShowTaskbarProgress(TaskbarState::None, 0);
-}
-
-void BeginJobSignals() {
-    Signals().KeepAwake(true);
-    ShowTaskbarProgress(TaskbarState::Normal, 0);
-    SetTimer(MainWindow, ReportsSafetyTimer, 250, nullptr);
+void DropOutcomes(WindowState& state) {
+    state.Closing = true;
 }

@@ -1,87 +1,86 @@
 #include "ui/job_signals.h"
 
 #include "services/report.h"
+#include "ui/controls.h"
 
-#include <shobjidl.h>
-#include <wrl/client.h>
-
-using Microsoft::WRL::ComPtr;
-
-namespace {
-
-// The taskbar and the power request are niceties: where the shell lacks them, nothing is shown.
-class PlatformSignals final : public JobSignals {
-  public:
-    void Taskbar(HWND window, TaskbarState state, int percent) override {
-        ITaskbarList3* taskbar = TaskbarList();
-        if (!taskbar) return;
-        static constexpr TBPFLAG flags[] = {TBPF_NOPROGRESS, TBPF_NORMAL, TBPF_INDETERMINATE, TBPF_ERROR};
-        taskbar->SetProgressState(window, flags[int(state)]);
-        if (state == TaskbarState::Normal || state == TaskbarState::Error)
-            taskbar->SetProgressValue(window, ULONGLONG(percent), 100);
-    }
-    void KeepAwake(bool awake) override {
-        SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
-    }
-    void Flash(HWND window) override {
-        FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
-        FlashWindowEx(&flash);
-    }
-
-    void Release() {
-        taskbar_.Reset();
-        tried_ = false;
-    }
-
-  private:
-    // Made on first use by the UI thread, whose apartment it belongs to.
-    ITaskbarList3* TaskbarList() {
-        if (!tried_) {
-            tried_ = true;
-            if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_PPV_ARGS(&taskbar_))) &&
-                FAILED(taskbar_->HrInit()))
-                taskbar_.Reset();
-        }
-        return taskbar_.Get();
-    }
-    ComPtr<ITaskbarList3> taskbar_;
-    bool tried_ = false;
-};
-
-PlatformSignals Platform;
-JobSignals* Current = &Platform;
-
-struct Shown {
-    TaskbarState state = TaskbarState::None;
-    int percent = 0;
-};
-Shown Taskbar;
-
-} // namespace
-
-JobSignals& Signals() {
-    return *Current;
+void PlatformSignals::Taskbar(HWND window, TaskbarState state, int percent) {
+    ITaskbarList3* taskbar = TaskbarList();
+    if (!taskbar) return;
+    static constexpr TBPFLAG flags[] = {TBPF_NOPROGRESS, TBPF_NORMAL, TBPF_INDETERMINATE, TBPF_ERROR};
+    taskbar->SetProgressState(window, flags[int(state)]);
+    if (state == TaskbarState::Normal || state == TaskbarState::Error)
+        taskbar->SetProgressValue(window, ULONGLONG(percent), 100);
 }
 
-void UseSignals(JobSignals* signals) {
-    Current = signals ? signals : &Platform;
-    Taskbar = {};
+void PlatformSignals::KeepAwake(bool awake) {
+    SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
 }
 
-void ShowTaskbarProgress(TaskbarState state, int percent) {
+void PlatformSignals::Flash(HWND window) {
+    FLASHWINFO flash{sizeof flash, window, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+}
+
+void PlatformSignals::Release() {
+    taskbar_.Reset();
+    tried_ = false;
+}
+
+ITaskbarList3* PlatformSignals::TaskbarList() {
+    if (!tried_) {
+        tried_ = true;
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_PPV_ARGS(&taskbar_))) &&
+            FAILED(taskbar_->HrInit()))
+            taskbar_.Reset();
+    }
+    return taskbar_.Get();
+}
+
+JobSignals& WindowSignals::Current() {
+    if (replacement_) return *replacement_;
+    return platform_;
+}
+
+void WindowSignals::Use(JobSignals* signals) {
+    replacement_ = signals;
+    shownState_ = TaskbarState::None;
+    shownPercent_ = 0;
+}
+
+void WindowSignals::JobStarted() {
+    Current().KeepAwake(true);
+    TaskbarProgress(TaskbarState::Normal, 0);
+    SetTimer(MainWindow, ReportsSafetyTimer, 250, nullptr);
+}
+
+void WindowSignals::JobNotStarted() {
+    KillTimer(MainWindow, ReportsSafetyTimer);
+    Current().KeepAwake(false);
+    TaskbarProgress(TaskbarState::None, 0);
+}
+
+void WindowSignals::OutcomeArrived(bool success) {
+    KillTimer(MainWindow, ReportsSafetyTimer);
+    Current().KeepAwake(false);
+    TaskbarProgress(success ? TaskbarState::Normal : TaskbarState::Error, 100);
+    if (GetForegroundWindow() != MainWindow) Current().Flash(MainWindow);
+}
+
+void WindowSignals::TaskbarProgress(TaskbarState state, int percent) {
     if (state != TaskbarState::Normal && state != TaskbarState::Error) percent = 0;
-    if (state == Taskbar.state && percent == Taskbar.percent) return;
-    Taskbar = {state, percent};
-    Signals().Taskbar(MainWindow, state, percent);
+    if (state == shownState_ && percent == shownPercent_) return;
+    shownState_ = state;
+    shownPercent_ = percent;
+    Current().Taskbar(MainWindow, state, percent);
 }
 
-void RepeatTaskbarProgress() {
-    if (Taskbar.state != TaskbarState::None) Signals().Taskbar(MainWindow, Taskbar.state, Taskbar.percent);
+void WindowSignals::RepeatTaskbarProgress() {
+    if (shownState_ != TaskbarState::None) Current().Taskbar(MainWindow, shownState_, shownPercent_);
 }
 
-void ReleaseTaskbar() {
-    Platform.Release();
+void WindowSignals::ReleaseTaskbar() {
+    platform_.Release();
 }
 
 UINT TaskbarButtonCreatedMessage() {

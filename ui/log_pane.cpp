@@ -50,11 +50,6 @@ LogPaneText::Edit LogPaneText::NextEdit(std::size_t limit) {
     return edit;
 }
 
-static LogPaneText PaneText;
-// Microseconds one character costs the edit control, learnt as the pane fills (Wine's wraps each
-// line with Uniscribe: about half a microsecond a character).
-static double MicrosecondsPerChar = 0.7;
-
 double NowMs() {
     static const double ticksPerMs = [] {
         LARGE_INTEGER frequency;
@@ -66,14 +61,10 @@ double NowMs() {
     return double(counter.QuadPart) / ticksPerMs;
 }
 
-void AddToLogPane(HWND pane, const std::wstring& line) {
+void LogPane::Add(HWND pane, const std::wstring& line) {
     // Whatever the control holds when it is in step is where the next lines go.
-    if (PaneText.InStep()) PaneText.Resync(std::size_t(GetWindowTextLengthW(pane)));
-    PaneText.Add(line);
-}
-
-bool LogPaneInStep() {
-    return PaneText.InStep();
+    if (text_.InStep()) text_.Resync(std::size_t(GetWindowTextLengthW(pane)));
+    text_.Add(line);
 }
 
 static bool PointerOver(HWND window) {
@@ -94,8 +85,8 @@ static void Apply(HWND pane, const LogPaneText::Edit& edit) {
     SendMessageW(pane, EM_REPLACESEL, FALSE, LPARAM(edit.text.c_str()));
 }
 
-bool FeedLogPane(HWND pane, double budgetMs) {
-    if (PaneText.InStep()) return true;
+bool LogPane::Feed(HWND pane, double budgetMs) {
+    if (text_.InStep()) return true;
     double start = NowMs();
     // A shown edit control takes text several times slower than a hidden one (Wine's lays out
     // each line with a device context of the window), so the pane is hidden while it takes text
@@ -110,18 +101,18 @@ bool FeedLogPane(HWND pane, double budgetMs) {
         SendMessageW(pane, WM_SETREDRAW, FALSE, 0);
     do {
         double left = budgetMs - (NowMs() - start);
-        std::size_t limit = std::size_t(std::max(4096.0, left * 1000.0 / MicrosecondsPerChar));
+        std::size_t limit = std::size_t(std::max(4096.0, left * 1000.0 / microsecondsPerChar_));
         double before = NowMs();
-        LogPaneText::Edit edit = PaneText.NextEdit(limit);
+        LogPaneText::Edit edit = text_.NextEdit(limit);
         Apply(pane, edit);
         double spent = NowMs() - before;
         if (edit.text.size() >= 4096)
-            MicrosecondsPerChar = (MicrosecondsPerChar + spent * 1000.0 / double(edit.text.size())) / 2;
-    } while (!PaneText.InStep() && NowMs() - start < budgetMs);
+            microsecondsPerChar_ = (microsecondsPerChar_ + spent * 1000.0 / double(edit.text.size())) / 2;
+    } while (!text_.InStep() && NowMs() - start < budgetMs);
     if (hidden)
         SetWindowPos(pane, nullptr, 0, 0, 0, 0, quietly | SWP_SHOWWINDOW);
     else if (visible)
         SendMessageW(pane, WM_SETREDRAW, TRUE, 0);
     if (visible) RedrawWindow(pane, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-    return PaneText.InStep();
+    return text_.InStep();
 }

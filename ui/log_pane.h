@@ -39,10 +39,20 @@ class LogPaneText {
 };
 
 // The window's pane and its text: lines go in at once, the control catches up within a time budget
-// per call, with its painting held back meanwhile.
-void AddToLogPane(HWND pane, const std::wstring& line);
-// True once the control holds every line added; false when time ran out first.
-bool FeedLogPane(HWND pane, double budgetMs);
+// per call, with its painting held back meanwhile. UI thread only.
+class LogPane {
+  public:
+    void Add(HWND pane, const std::wstring& line);
+    // True once the control holds every line added; false when time ran out first.
+    bool Feed(HWND pane, double budgetMs);
+    bool InStep() const { return text_.InStep(); }
+
+  private:
+    LogPaneText text_;
+    // Microseconds one character costs the edit control, learnt as the pane fills (Wine's wraps each
+    // line with Uniscribe: about half a microsecond a character).
+    double microsecondsPerChar_ = 0.7;
+};
+
 // Milliseconds from an arbitrary start, for the window's time budgets.
 double NowMs();
-bool LogPaneInStep();

@@ -1,8 +1,7 @@
 #include "ui/owner_draw.h"
 
-#include "ui/dpi.h"
-#include "ui/gdi.h"
-#include "ui/theme.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <algorithm>
 #include <string>
@@ -30,73 +29,49 @@ static void FillGradient(HDC dc, const RECT& r, COLORREF top, COLORREF bottom) {
         FillRow(dc, r.left, r.top + i, r.right, GradientRow(top, bottom, i, h));
 }
 
-namespace {
-
-// A bold copy of a font, made again only when the font it follows changes.
-class BoldFont {
-  public:
-    HFONT For(HFONT base) {
-        if (!bold_ || madeFrom_ != base) {
-            LOGFONTW logFont{};
-            GetObjectW(base ? base : GetStockObject(DEFAULT_GUI_FONT), sizeof logFont, &logFont);
-            logFont.lfWeight = FW_BOLD;
-            bold_.reset(CreateFontIndirectW(&logFont));
-            madeFrom_ = base;
-        }
-        return bold_.get();
-    }
-
-  private:
-    UniqueFont bold_;
-    HFONT madeFrom_ = nullptr;
-};
-
-// The primary button's caption is bold, in the button's own font; kept between paints.
-BoldFont PrimaryFont;
-
-} // namespace
-
 // Focus shows only while the keyboard is in use.
-static bool ShowsFocus(const ItemState& state) {
-    return state.focused && KeyboardCues;
+static bool ShowsFocus(const ItemState& state, const ButtonPainting& painting) {
+    return state.focused && painting.keyboardCues;
 }
 
 // Around the label's text, as far as the control reaches.
-static void DrawLabelFocus(HDC dc, const RECT& control, const RECT& label, const std::wstring& text) {
+static void DrawLabelFocus(HDC dc, const RECT& control, const RECT& label, const std::wstring& text,
+                           UINT dpi) {
     RECT extent = label;
     DrawTextW(dc, text.c_str(), int(text.size()), &extent,
               DT_SINGLELINE | DT_CALCRECT | DT_HIDEPREFIX | DT_LEFT);
     int textHeight = extent.bottom - extent.top;
     int middle = (label.top + label.bottom) / 2;
-    RECT outline{label.left - Scale(2), middle - textHeight / 2 - Scale(1),
-                 std::min(extent.right + Scale(2), control.right),
-                 middle - textHeight / 2 + textHeight + Scale(1)};
+    RECT outline{label.left - Scale(2, dpi), middle - textHeight / 2 - Scale(1, dpi),
+                 std::min(extent.right + Scale(2, dpi), control.right),
+                 middle - textHeight / 2 + textHeight + Scale(1, dpi)};
     outline.top = std::max(outline.top, control.top);
     outline.bottom = std::min(outline.bottom, control.bottom);
-    DrawFrame(dc, outline, FocusOutlineColor(false), LineWidth());
+    DrawFrame(dc, outline, FocusOutlineColor(false), LineWidth(dpi));
 }
 
-void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
+void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button, const ButtonPainting& painting) {
     HDC dc = draw.hdc;
     RECT r = draw.rc;
     ItemState state = StateOf(draw);
-    bool primary = GetPropW(button, L"frPrimary") != nullptr;
+    UINT dpi = painting.dpi;
+    bool primary = IsMarked(button, PrimaryButtonMark);
     if (primary && !state.disabled) {
         GradientLook look = PrimaryButtonLook(state);
         FillGradient(dc, r, look.top, look.bottom);
-        DrawFrame(dc, r, look.frame, LineWidth());
+        DrawFrame(dc, r, look.frame, LineWidth(dpi));
     } else {
         FlatLook look = PushButtonLook(state);
         FillRect(dc, &r, SolidBrush(look.fill));
-        DrawFrame(dc, r, look.frame, LineWidth());
+        DrawFrame(dc, r, look.frame, LineWidth(dpi));
     }
-    if (ShowsFocus(state)) {
+    if (ShowsFocus(state, painting)) {
         RECT outline = r;
-        InflateRect(&outline, -Scale(3), -Scale(3));
-        DrawFrame(dc, outline, FocusOutlineColor(primary && !state.disabled), LineWidth());
+        InflateRect(&outline, -Scale(3, dpi), -Scale(3, dpi));
+        DrawFrame(dc, outline, FocusOutlineColor(primary && !state.disabled), LineWidth(dpi));
     }
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
-    Selection selected(dc, primary ? PrimaryFont.For(font) : font);
+    Selection selected(dc, primary ? painting.primaryFont.For(font) : font);
     SetTextColor(dc, PushButtonTextColor(state, primary));
     SetBkMode(dc, TRANSPARENT);
     if (state.pressed) OffsetRect(&r, 0, 1);
@@ -104,8 +79,8 @@ void DrawPushButton(const NMCUSTOMDRAW& draw, HWND button) {
     DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX);
 }
 
-static void DrawRadioMark(HDC dc, const RECT& box, const ItemState& state, bool checked) {
-    UniquePen ring(CreatePen(PS_SOLID, LineWidth(), CheckFrameColor(state, checked)));
+static void DrawRadioMark(HDC dc, const RECT& box, const ItemState& state, bool checked, UINT dpi) {
+    UniquePen ring(CreatePen(PS_SOLID, LineWidth(dpi), CheckFrameColor(state, checked)));
     {
         Selection pen(dc, ring.get());
         Selection fill(dc, SolidBrush(ColorBoxFill));
@@ -118,14 +93,14 @@ static void DrawRadioMark(HDC dc, const RECT& box, const ItemState& state, bool 
     Ellipse(dc, box.left + k, box.top + k, box.right - k + 1, box.bottom - k + 1);
 }
 
-static void DrawCheckMark(HDC dc, const RECT& box, const ItemState& state, bool checked) {
+static void DrawCheckMark(HDC dc, const RECT& box, const ItemState& state, bool checked, UINT dpi) {
     int n = box.right - box.left;
     if (checked && !state.disabled)
         for (int i = 0; i < n; ++i)
             FillRow(dc, box.left, box.top + i, box.right, GradientRow(CheckedBoxTop, CheckedBoxBottom, i, n));
     else
         FillRect(dc, &box, SolidBrush(ColorBoxFill));
-    DrawFrame(dc, box, CheckFrameColor(state, checked), LineWidth());
+    DrawFrame(dc, box, CheckFrameColor(state, checked), LineWidth(dpi));
     if (!checked) return;
     UniquePen mark(CreatePen(PS_SOLID, CheckPenWidth(n), CheckMarkColor(state)));
     Selection pen(dc, mark.get());
@@ -135,19 +110,21 @@ static void DrawCheckMark(HDC dc, const RECT& box, const ItemState& state, bool 
     Polyline(dc, points.data(), int(points.size()));
 }
 
-void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio) {
+void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio, const ButtonPainting& painting) {
     HDC dc = draw.hdc;
     RECT r = draw.rc;
     ItemState state = StateOf(draw);
+    UINT dpi = painting.dpi;
     bool checked = SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    FillRect(dc, &r, SolidBrush(BackgroundUnder(button)));
+    FillRect(dc, &r, SolidBrush(BackgroundUnder(painting.cards, button)));
     int h = r.bottom - r.top;
     int n = CheckBoxSize(h);
-    RECT box{r.left + Scale(1), r.top + (h - n) / 2, r.left + Scale(1) + n, r.top + (h - n) / 2 + n};
+    RECT box{r.left + Scale(1, dpi), r.top + (h - n) / 2, r.left + Scale(1, dpi) + n,
+             r.top + (h - n) / 2 + n};
     if (radio)
-        DrawRadioMark(dc, box, state, checked);
+        DrawRadioMark(dc, box, state, checked, dpi);
     else
-        DrawCheckMark(dc, box, state, checked);
+        DrawCheckMark(dc, box, state, checked, dpi);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
     Selection selected(dc, font);
     SetTextColor(dc, CheckLabelColor(state));
@@ -156,10 +133,10 @@ void DrawCheckOrRadio(const NMCUSTOMDRAW& draw, HWND button, bool radio) {
     std::wstring text = WindowText(button, 255);
     DrawTextW(dc, text.c_str(), int(text.size()), &label,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_HIDEPREFIX | DT_LEFT);
-    if (ShowsFocus(state)) DrawLabelFocus(dc, r, label, text);
+    if (ShowsFocus(state, painting)) DrawLabelFocus(dc, r, label, text, dpi);
 }
 
-CustomDrawAnswer OnCustomDraw(const NMHDR* header) {
+CustomDrawAnswer OnCustomDraw(const NMHDR* header, const ButtonPainting& painting) {
     if (!header || header->code != UINT(NM_CUSTOMDRAW)) return {};
     wchar_t name[64] = {};
     GetClassNameW(header->hwndFrom, name, 64);
@@ -169,11 +146,11 @@ CustomDrawAnswer OnCustomDraw(const NMHDR* header) {
     HWND button = header->hwndFrom;
     switch (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) {
     case BS_PUSHBUTTON:
-    case BS_DEFPUSHBUTTON: DrawPushButton(draw, button); break;
+    case BS_DEFPUSHBUTTON: DrawPushButton(draw, button, painting); break;
     case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX: DrawCheckOrRadio(draw, button, false); break;
+    case BS_AUTOCHECKBOX: DrawCheckOrRadio(draw, button, false, painting); break;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: DrawCheckOrRadio(draw, button, true); break;
+    case BS_AUTORADIOBUTTON: DrawCheckOrRadio(draw, button, true, painting); break;
     default: return {};
     }
     return {true, CDRF_SKIPDEFAULT};

@@ -1,18 +1,17 @@
 #include "ui/theme.h"
 
 #include "services/compat.h"
-#include "ui/dpi.h"
-#include "ui/gdi.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
-#include <mutex>
 #include <utility>
 
-std::vector<Card> Cards;
+// The brushes live as long as the process: the window class's background is one of them.
 static std::vector<std::pair<COLORREF, UniqueBrush>> BrushCache;
 
 HBRUSH SolidBrush(COLORREF colour) {
@@ -34,17 +33,13 @@ template <class Function> static Function LookUp(const wchar_t* library, const c
 }
 
 static DwmSetWindowAttributeFn DwmSetWindowAttributeFunction() {
-    static std::once_flag once;
-    static DwmSetWindowAttributeFn function = nullptr;
-    std::call_once(
-        once, [] { function = LookUp<DwmSetWindowAttributeFn>(L"dwmapi.dll", "DwmSetWindowAttribute"); });
+    static const DwmSetWindowAttributeFn function =
+        LookUp<DwmSetWindowAttributeFn>(L"dwmapi.dll", "DwmSetWindowAttribute");
     return function;
 }
 
 static SetWindowThemeFn SetWindowThemeFunction() {
-    static std::once_flag once;
-    static SetWindowThemeFn function = nullptr;
-    std::call_once(once, [] { function = LookUp<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme"); });
+    static const SetWindowThemeFn function = LookUp<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
     return function;
 }
 
@@ -114,10 +109,6 @@ void ApplyControlTheme(HWND control) {
     }
 }
 
-void AddCard(HWND parent, const RECT& rect, const wchar_t* title) {
-    Cards.push_back({parent, rect, title ? title : L""});
-}
-
 COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point) {
     for (const Card& card : cards)
         if (card.parent == parent && point.x >= card.rect.left && point.x < card.rect.right &&
@@ -126,25 +117,24 @@ COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point) 
     return ColorWindow;
 }
 
-COLORREF BackgroundUnder(HWND control) {
+COLORREF BackgroundUnder(const std::vector<Card>& cards, HWND control) {
     HWND parent = GetParent(control);
     RECT rect{};
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-    return BackgroundAt(Cards, parent, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    return BackgroundAt(cards, parent, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
-CtlColorAnswer OnCtlColor(UINT message, HDC dc, HWND control) {
+CtlColorAnswer OnCtlColor(const std::vector<Card>& cards, UINT message, HDC dc, HWND control) {
     COLORREF background;
     switch (message) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX: background = ColorCard; break;
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC: background = BackgroundUnder(control); break;
+    case WM_CTLCOLORSTATIC: background = BackgroundUnder(cards, control); break;
     default: return {};
     }
-    COLORREF text = ControlTextColor(!IsWindowEnabled(control), GetPropW(control, L"frAccent") != nullptr,
-                                     GetPropW(control, L"frDim") != nullptr);
+    COLORREF text = ControlTextColor(!IsWindowEnabled(control), false, IsMarked(control, DimTextMark));
     SetTextColor(dc, text);
     SetBkColor(dc, background);
     SetBkMode(dc, OPAQUE);
@@ -159,22 +149,7 @@ void DrawFrame(HDC dc, const RECT& rect, COLORREF colour, int thickness) {
     }
 }
 
-std::vector<Label> Labels;
-static RECT HeaderIconDesign{};
-
-void AddLabel(const RECT& design, const wchar_t* text, bool title) {
-    Labels.push_back({design, text ? text : L"", title});
-}
-
-void SetHeaderIcon(const RECT& design) {
-    HeaderIconDesign = design;
-}
-
 namespace {
-
-// The backdrop, and the DPI it was drawn for.
-Dib Backdrop;
-UINT BackdropDpi = 0;
 
 void Put(Dib& picture, int x, int y, COLORREF colour) {
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
@@ -183,9 +158,9 @@ void Put(Dib& picture, int x, int y, COLORREF colour) {
 }
 
 // The two rows of the accent line, each as many pixels high as a line is wide at this DPI.
-void DrawAccentLine(Dib& picture, const RECT& rect) {
+void DrawAccentLine(Dib& picture, const RECT& rect, UINT dpi) {
     int width = rect.right - rect.left;
-    int thickness = LineWidth();
+    int thickness = LineWidth(dpi);
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < width; ++i) {
             COLORREF colour = CardAccentPixel(row, i, width);
@@ -194,39 +169,39 @@ void DrawAccentLine(Dib& picture, const RECT& rect) {
         }
 }
 
-void DrawCards(HWND window, HDC dc, Dib& picture, HFONT font) {
+void DrawCards(const std::vector<Card>& cards, HWND window, HDC dc, Dib& picture, UINT dpi, HFONT font) {
     LOGFONTW logFont{};
     GetObjectW(font, sizeof logFont, &logFont);
     logFont.lfWeight = FW_BOLD;
     LONG height = CardTitleHeight(logFont.lfHeight);
-    logFont.lfHeight = height == logFont.lfHeight ? height : -Scale(-height);
+    logFont.lfHeight = height == logFont.lfHeight ? height : -Scale(-height, dpi);
     UniqueFont titleFont(CreateFontIndirectW(&logFont));
-    for (const Card& card : Cards)
+    for (const Card& card : cards)
         if (card.parent == window) {
             FillRect(dc, &card.rect, SolidBrush(ColorCard));
-            DrawFrame(dc, card.rect, ColorBorder, LineWidth());
+            DrawFrame(dc, card.rect, ColorBorder, LineWidth(dpi));
         }
     GdiFlush();
-    for (const Card& card : Cards)
-        if (card.parent == window) DrawAccentLine(picture, card.rect);
+    for (const Card& card : cards)
+        if (card.parent == window) DrawAccentLine(picture, card.rect, dpi);
     Selection selectedFont(dc, titleFont.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorAccent);
-    for (const Card& card : Cards) {
+    for (const Card& card : cards) {
         if (card.parent != window) continue;
         std::wstring title = card.title;
         for (wchar_t& c : title)
             c = wchar_t(towupper(c));
-        RECT titleRect{card.rect.left + Scale(10), card.rect.top + Scale(5), card.rect.right - Scale(8),
-                       card.rect.top + Scale(22)};
+        RECT titleRect{card.rect.left + Scale(10, dpi), card.rect.top + Scale(5, dpi),
+                       card.rect.right - Scale(8, dpi), card.rect.top + Scale(22, dpi)};
         DrawTextW(dc, title.c_str(), int(title.size()), &titleRect,
                   DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
     }
 }
 
 // As a static icon control draws it.
-void DrawHeaderIcon(HDC dc) {
-    RECT rect = ScaledRect(HeaderIconDesign);
+void DrawHeaderIcon(HDC dc, const RECT& design, UINT dpi) {
+    RECT rect = ScaledRect(design, dpi);
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return;
     UniqueIcon icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
@@ -235,11 +210,11 @@ void DrawHeaderIcon(HDC dc) {
 }
 
 // As a static text control draws it (left-aligned, wrapped at words, on an opaque background).
-void DrawLabels(HDC dc, HFONT uiFont, HFONT titleFont) {
+void DrawLabels(const std::vector<Label>& labels, HDC dc, UINT dpi, HFONT uiFont, HFONT titleFont) {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, ColorWindow);
-    for (const Label& label : Labels) {
-        RECT rect = ScaledRect(label.design);
+    for (const Label& label : labels) {
+        RECT rect = ScaledRect(label.design, dpi);
         Selection font(dc, label.title ? titleFont : uiFont);
         SetTextColor(dc, ControlTextColor(false, label.title, false));
         DrawTextW(dc, label.text.c_str(), int(label.text.size()), &rect,
@@ -247,43 +222,44 @@ void DrawLabels(HDC dc, HFONT uiFont, HFONT titleFont) {
     }
 }
 
-bool DrawBackdrop(HWND window, HDC reference, int width, int height, HFONT uiFont, HFONT titleFont) {
-    Backdrop = MakeDib(reference, width, height);
-    if (!Backdrop.bits) return false;
-    BackdropDpi = WindowDpi;
+} // namespace
+
+bool WindowBackdrop::Draw(HWND window, HDC reference, int width, int height, UINT dpi, HFONT uiFont,
+                          HFONT titleFont) {
+    picture_ = MakeDib(reference, width, height);
+    if (!picture_.bits) return false;
+    dpi_ = dpi;
     UniqueMemoryDc dc(CreateCompatibleDC(reference));
     if (!dc) return false;
-    Selection selected(dc.get(), Backdrop.bitmap.get());
+    Selection selected(dc.get(), picture_.bitmap.get());
     RECT all{0, 0, width, height};
     FillRect(dc.get(), &all, SolidBrush(ColorWindow));
-    DrawHeaderIcon(dc.get());
-    DrawLabels(dc.get(), uiFont, titleFont);
-    DrawCards(window, dc.get(), Backdrop, uiFont);
+    DrawHeaderIcon(dc.get(), HeaderIcon, dpi);
+    DrawLabels(Labels, dc.get(), dpi, uiFont, titleFont);
+    DrawCards(Cards, window, dc.get(), picture_, dpi, uiFont);
     GdiFlush();
     return true;
 }
 
-} // namespace
-
-void ForgetBackdrop() {
-    Backdrop = Dib{};
-    BackdropDpi = 0;
+void WindowBackdrop::Forget() {
+    picture_ = Dib{};
+    dpi_ = 0;
 }
 
-void PaintBackdrop(HWND window, HDC dc, const RECT& area, HFONT uiFont, HFONT titleFont) {
+void WindowBackdrop::Paint(HWND window, HDC dc, const RECT& area, UINT dpi, HFONT uiFont, HFONT titleFont) {
     RECT client{};
     GetClientRect(window, &client);
     // Made for the tallest the window gets, so that opening the details pane needs no new one.
-    int width = std::max<int>(client.right, Scale(640));
-    int height = std::max<int>(client.bottom, Scale(660));
-    if (BackdropDpi != WindowDpi || Backdrop.width < width || Backdrop.height < height)
-        DrawBackdrop(window, dc, width, height, uiFont, titleFont);
+    int width = std::max<int>(client.right, Scale(ClientWidth, dpi));
+    int height = std::max<int>(client.bottom, Scale(OpenClientHeight, dpi));
+    if (dpi_ != dpi || picture_.width < width || picture_.height < height)
+        Draw(window, dc, width, height, dpi, uiFont, titleFont);
     UniqueMemoryDc source(CreateCompatibleDC(dc));
-    if (!Backdrop.bits || !source) {
+    if (!picture_.bits || !source) {
         FillRect(dc, &area, SolidBrush(ColorWindow));
         return;
     }
-    Selection selected(source.get(), Backdrop.bitmap.get());
+    Selection selected(source.get(), picture_.bitmap.get());
     BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, source.get(), area.left,
            area.top, SRCCOPY);
 }

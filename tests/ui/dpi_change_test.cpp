@@ -5,7 +5,6 @@
 #include "tests/ui/ui_driver.h"
 #include "ui/controls.h"
 #include "ui/look.h"
-#include "ui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +66,8 @@ COLORREF PaintedPixel(int x, int y) {
 } // namespace
 
 TEST(DpiChange, TheWindowLaysItselfOutAgainForTheNewDpi) {
-    MakeWindowOnce();
-    ShowDetails(false);
+    InProcessWindow window;
+    ASSERT_TRUE(window.Made());
     RECT original{};
     GetWindowRect(MainWindow, &original);
     for (UINT dpi : {144u, 192u, 96u}) {

@@ -1,17 +1,23 @@
 #include "tests/ui/in_process_window.h"
 
+#include "services/report.h"
+#include "ui/dpi.h"
 #include "ui/main_window.h"
 #include "ui/window_proc.h"
 
-#include <gtest/gtest.h>
+InProcessWindow::InProcessWindow() {
+    static const bool registered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    CreateUiFont(state_);
+    made_ = registered && CreateMainWindow(state_, GetModuleHandleW(nullptr), L"");
+}
 
-void MakeWindowOnce() {
-    static bool made = [] {
-        CreateUiFont();
-        RegisterMainWindowClass(GetModuleHandleW(nullptr));
-        return CreateMainWindow(GetModuleHandleW(nullptr), L"");
-    }();
-    ASSERT_TRUE(made);
+InProcessWindow::~InProcessWindow() {
+    if (!made_) return;
+    DestroyWindow(MainWindow);
+    // The window's end asks this thread's loop to end, which would close the next test's boxes.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 bool PumpUntil(const std::function<bool()>& condition, int seconds) {

@@ -1,14 +1,29 @@
 #pragma once
 // The real setup window made in the test's own process, for what only a caller inside it can do:
 // post the job's reports, swap the signals, send messages with pointers (WM_DPICHANGED).
+#include "ui/window_state.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
-// Made once per test program, never shown unless a test shows it.
-void MakeWindowOnce();
+// A window with a state of its own, as window mode makes it, never shown unless a test shows it; it
+// goes with the object.
+class InProcessWindow {
+  public:
+    InProcessWindow();
+    ~InProcessWindow();
+    InProcessWindow(const InProcessWindow&) = delete;
+    InProcessWindow& operator=(const InProcessWindow&) = delete;
+    bool Made() const { return made_; }
+    WindowState& State() { return state_; }
+
+  private:
+    WindowState state_;
+    bool made_ = false;
+};
 // Handles this thread's messages until the condition holds (false after the generous limit).
 bool PumpUntil(const std::function<bool()>& condition, int seconds = 60);
 

@@ -3,7 +3,6 @@
 #include "services/report.h"
 #include "tests/ui/in_process_window.h"
 #include "ui/controls.h"
-#include "ui/job_reports.h"
 #include "ui/job_signals.h"
 #include "ui/main_window.h"
 
@@ -63,9 +62,6 @@ void RunJob(bool success) {
 } // namespace
 
 TEST(JobSignals, TheTaskbarThePowerRequestAndTheFlashFollowTheJob) {
-    MakeWindowOnce();
-    Recorder recorder;
-    UseSignals(&recorder);
     struct Case {
         bool success;
         bool inFront;
@@ -83,21 +79,22 @@ TEST(JobSignals, TheTaskbarThePowerRequestAndTheFlashFollowTheJob) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.success ? "success in front" : "failure in the background");
-        recorder.calls.clear();
+        Recorder recorder;
+        InProcessWindow window;
+        ASSERT_TRUE(window.Made());
+        WindowState& state = window.State();
+        state.Signals.Use(&recorder);
         if (c.inFront) {
             ShowWindow(MainWindow, SW_SHOW);
             SetForegroundWindow(MainWindow);
             ASSERT_TRUE(PumpUntil([] { return GetForegroundWindow() == MainWindow; }));
         }
         // As StartOrCancel starts a job.
-        SetBusy(true);
-        BeginJobSignals();
+        SetBusy(state, true);
+        state.Signals.JobStarted();
         RunJob(c.success);
         BoxAnswerer answer(IDOK);
-        ASSERT_TRUE(PumpUntil([&] { return answer.Answered() > 0 && !InstallRunning; }));
+        ASSERT_TRUE(PumpUntil([&] { return answer.Answered() > 0 && !state.InstallRunning; }));
         EXPECT_EQ(recorder.calls, c.calls);
     }
-    ShowWindow(MainWindow, SW_HIDE);
-    ShowDetails(false);
-    UseSignals(nullptr);
 }

@@ -6,7 +6,6 @@
 #include "services/report.h"
 #include "ui/controls.h"
 #include "ui/job_reports.h"
-#include "ui/main_window.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -15,8 +14,8 @@
 #include <string>
 #include <vector>
 
-static void Pump() {
-    PumpUntil([] { return ReportsShown(); });
+static void Pump(InProcessWindow& window) {
+    PumpUntil([&] { return ReportsShown(window.State()); });
 }
 
 // What the pane holds after the lines, appended one at a time by the rule.
@@ -36,7 +35,8 @@ static std::wstring PaneText() {
 }
 
 TEST(LogPane, ShedsItsOldestTextAsIfLineByLine) {
-    MakeWindowOnce();
+    InProcessWindow window;
+    ASSERT_TRUE(window.Made());
     struct Case {
         const char* name;
         size_t before;
@@ -61,7 +61,7 @@ TEST(LogPane, ShedsItsOldestTextAsIfLineByLine) {
         SetWindowTextW(GetDlgItem(MainWindow, IDC_DETAILS_LOG), before.c_str());
         for (const std::wstring& line : c.lines)
             ASSERT_TRUE(PostMessageW(MainWindow, MsgLog, 0, LPARAM(new std::wstring(line))));
-        Pump();
+        Pump(window);
         std::wstring expected = OneByOne(before, c.lines);
         std::wstring actual = PaneText();
         EXPECT_EQ(actual.size(), expected.size());
@@ -77,9 +77,10 @@ static bool Marquee() {
 }
 
 TEST(WorkerMessages, StatusAndProgressReachTheirControls) {
-    MakeWindowOnce();
+    InProcessWindow window;
+    ASSERT_TRUE(window.Made());
     ASSERT_TRUE(PostMessageW(MainWindow, MsgStatus, 0, LPARAM(new std::wstring(L"Checking the tools"))));
-    Pump();
+    Pump(window);
     wchar_t status[64] = {};
     GetWindowTextW(GetDlgItem(MainWindow, IDC_STATUS), status, 64);
     EXPECT_STREQ(status, L"Checking the tools");
@@ -92,7 +93,7 @@ TEST(WorkerMessages, StatusAndProgressReachTheirControls) {
                           {0, false, 0},   {-1, true, 0}, {100, false, 100}};
     for (const Step& step : steps) {
         ASSERT_TRUE(PostMessageW(MainWindow, MsgProgress, WPARAM(INT_PTR(step.percent)), 0));
-        Pump();
+        Pump(window);
         EXPECT_EQ(Marquee(), step.marquee) << step.percent;
         if (!step.marquee) {
             EXPECT_EQ(SendMessageW(Bar(), PBM_GETPOS, 0, 0), step.position) << step.percent;

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(WindowRules, SpaceHintAndPaneSizes) {
+TEST(WindowRules, SpaceHintNamesTheFreeSpace) {
     EXPECT_EQ(SpaceHintText(1073741824ull),
               L"1.0 GB free on that drive; about 8 GB is needed (4 GB once the disc is extracted).");
     EXPECT_EQ(SpaceHintText(1073741823ull),
               L"1024 MB free on that drive; about 8 GB is needed (4 GB once the disc is extracted).");
-    EXPECT_EQ(ClientHeight(false), 422);
-    EXPECT_EQ(ClientHeight(true), 660);
 }
