@@ -46,13 +46,8 @@ TEST(StartChecks, BoxesThatStopTheStart) {
         }
         setup.SetText(IDC_SOURCE_PATH, c.source);
         setup.SetText(IDC_FOLDER_PATH, c.folder);
-        setup.Click(IDC_INSTALL);
-        MessageBoxWindow box = setup.WaitForBox();
-        ASSERT_NE(box.box, nullptr);
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_TRUE(box.Has(IDOK));
-        EXPECT_FALSE(box.Has(IDNO));
-        box.Press(IDOK);
+        // An information box: OK is its only answer.
+        EXPECT_EQ(ClickInstallAndAnswer(setup, IDOK), c.text);
         ExpectIdleAndUnchanged(setup);
         EXPECT_FALSE(fs::exists(temp / L"install"));
     }
@@ -67,21 +62,13 @@ TEST(StartChecks, NonEnglishFolderAsksFirst) {
         SetupWindow setup;
         ASSERT_TRUE(setup.Started());
         setup.SetText(IDC_FOLDER_PATH, folder.wstring());
-        setup.Click(IDC_INSTALL);
-        MessageBoxWindow box = setup.WaitForBox();
-        ASSERT_NE(box.box, nullptr);
-        EXPECT_EQ(box.text, question);
-        ASSERT_TRUE(box.Has(IDYES));
-        box.Press(IDNO);
+        EXPECT_EQ(ClickInstallAndAnswer(setup, IDNO), question);
         ExpectIdleAndUnchanged(setup);
     }
     SetupWindow setup;
     ASSERT_TRUE(setup.Started());
     setup.SetText(IDC_FOLDER_PATH, folder.wstring());
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow box = setup.WaitForBox();
-    ASSERT_EQ(box.text, question);
-    box.Press(IDYES);
+    ASSERT_EQ(ClickInstallAndAnswer(setup, IDYES), question);
     MessageBoxWindow outcome = setup.WaitForBox();
     EXPECT_EQ(outcome.text, L"Couldn't create " + folder.wstring());
     outcome.Press(IDOK);
@@ -103,12 +90,8 @@ TEST(StartChecks, DeleteQuestionNamesTheDiscImage) {
         setup.SetText(IDC_FOLDER_PATH, folder.wstring());
         setup.Click(IDC_DELETE_ISO);
         ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_DELETE_ISO); }));
-        setup.Click(IDC_INSTALL);
-        MessageBoxWindow box = setup.WaitForBox();
-        ASSERT_NE(box.box, nullptr);
-        EXPECT_EQ(box.text, question);
-        EXPECT_TRUE(box.Has(IDNO));
-        box.Press(yes ? IDYES : IDNO);
+        // A question: Yes and No are its answers.
+        EXPECT_EQ(ClickInstallAndAnswer(setup, yes ? IDYES : IDNO), question);
         if (!yes) {
             ExpectIdleAndUnchanged(setup);
             EXPECT_TRUE(setup.Checked(IDC_DELETE_ISO));
@@ -132,10 +115,7 @@ TEST(StartChecks, DeleteBoxWithAFolderSourceAsksNothing) {
     ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
     setup.SetText(IDC_SOURCE_PATH, (temp / L"disc").wstring());
     setup.SetText(IDC_FOLDER_PATH, folder.wstring());
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow outcome = setup.WaitForBox();
-    EXPECT_EQ(outcome.text, L"Couldn't create " + folder.wstring());
-    outcome.Press(IDOK);
+    EXPECT_EQ(ClickInstallAndAnswer(setup), L"Couldn't create " + folder.wstring());
 }
 
 TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
@@ -165,12 +145,9 @@ TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
         EXPECT_TRUE(setup.Enabled(id)) << id;
 
     // A second failure with the pane already open keeps the size; the pane gets the new line.
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow again = setup.WaitForBox();
-    EXPECT_EQ(again.text, message);
+    EXPECT_EQ(ClickInstallAndAnswer(setup), message);
     EXPECT_EQ(setup.ClientSize().cy, 660);
     EXPECT_EQ(setup.Text(IDC_DETAILS_LOG), message + L"\r\n" + message + L"\r\n");
-    again.Press(IDOK);
 }
 
 TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
@@ -194,10 +171,7 @@ TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
     // After its first job the window manages every input again; a failed one leaves "Install".
     fs::path file = FileInTheWay(install);
     setup.SetText(IDC_FOLDER_PATH, file.wstring());
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow box = setup.WaitForBox();
-    EXPECT_EQ(box.text, L"Couldn't create " + file.wstring());
-    box.Press(IDOK);
+    EXPECT_EQ(ClickInstallAndAnswer(setup), L"Couldn't create " + file.wstring());
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
     for (int id : {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_DELETE_ISO})
         EXPECT_TRUE(setup.Enabled(id)) << id;

@@ -115,10 +115,7 @@ TEST(JobReports, ADoubleClickOnInstallStartsWithoutCancelling) {
         << ToUtf8(setup.Text(IDC_STATUS));
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     EXPECT_FALSE(setup.BoxShown());
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow box = setup.WaitForBox();
-    EXPECT_EQ(box.text, L"Cancelled.");
-    box.Press(IDOK);
+    EXPECT_EQ(ClickInstallAndAnswer(setup), L"Cancelled.");
 }
 
 // The job ends (its build is killed) while "Stop it?" is open: no second box on top of it. No shows

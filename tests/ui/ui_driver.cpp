@@ -2,7 +2,9 @@
 
 #include "app/play.h"
 #include "services/text.h"
+#include "ui/controls.h"
 
+#include <gtest/gtest.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -271,4 +273,19 @@ HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
         },
         seconds);
     return dialog;
+}
+
+std::wstring ClickInstallAndAnswer(const SetupWindow& setup, int button, int seconds) {
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox(seconds);
+    if (!box.box) {
+        ADD_FAILURE() << "no message box after Install";
+        return {};
+    }
+    if (!box.Has(button)) {
+        ADD_FAILURE() << "no button " << button << " in the box \"" << ToUtf8(box.text) << "\"";
+        return {};
+    }
+    box.Press(button);
+    return box.text;
 }

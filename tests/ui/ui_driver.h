@@ -90,3 +90,8 @@ class SetupWindow {
 };
 
 inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";
+
+// Clicks the Install button (Cancel while a job runs) and answers the message box that follows (a
+// check's question or the job's outcome) with `button`: the box's text. A missing box, or one
+// without that button, fails the test and gives an empty text.
+std::wstring ClickInstallAndAnswer(const SetupWindow& setup, int button = IDOK, int seconds = 120);

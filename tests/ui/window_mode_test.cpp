@@ -274,10 +274,7 @@ TEST(WhenItsDone, TheTickedBoxesFreeSpaceAndDeleteTheImage) {
     Check(setup, IDC_SHORTCUT, false);
     Check(setup, IDC_FREE_SPACE, true);
     Check(setup, IDC_DELETE_ISO, true);
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow question = setup.WaitForBox();
-    ASSERT_TRUE(question.Has(IDYES)) << question.text;
-    question.Press(IDYES);
+    ASSERT_FALSE(ClickInstallAndAnswer(setup, IDYES).empty()) << "the question to delete the image";
 
     MessageBoxWindow outcome = setup.WaitForBox();
     EXPECT_EQ(outcome.text,
@@ -294,10 +291,7 @@ TEST(WhenItsDone, TheTickedBoxesFreeSpaceAndDeleteTheImage) {
     // Unticked, nothing goes: an update of the same install keeps the build's leftovers.
     Check(setup, IDC_FREE_SPACE, false);
     Check(setup, IDC_DELETE_ISO, false);
-    setup.Click(IDC_INSTALL);
-    MessageBoxWindow update = setup.WaitForBox();
-    EXPECT_EQ(update.text, L"Done. Start the game with the launcher.");
-    update.Press(IDOK);
+    EXPECT_EQ(ClickInstallAndAnswer(setup), L"Done. Start the game with the launcher.");
     EXPECT_TRUE(fs::exists(checkout / L"build/obj/app/Main.OBJ"));
     EXPECT_TRUE(fs::exists(checkout / L"generated/ppc"));
 }
