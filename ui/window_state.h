@@ -30,6 +30,7 @@ struct WindowState {
     std::vector<Placement> Layout;
     // The cards, the header and the bitmap they are painted from.
     WindowBackdrop Backdrop;
+    // The primary button's bold caption, kept between paints.
     BoldFont PrimaryFont;
 
     // Set from --update's folder when the window is made: start at once, ask nothing, start the
@@ -37,8 +38,7 @@ struct WindowState {
     bool AutoUpdate = false;
     // Whether the details pane is open; changed only through ShowDetails.
     bool DetailsShown = false;
-    // From a job's start until its outcome arrives; changed only through SetBusy. Atomic, although
-    // only this thread touches it, as the flag a job's state hangs on.
+    // From a job's start until its outcome arrives; changed only through SetBusy.
     std::atomic<bool> InstallRunning{false};
     // Whether focus is shown: always when the system says so, otherwise once the keyboard is used.
     bool KeyboardCues = false;
