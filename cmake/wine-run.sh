@@ -5,14 +5,22 @@ set -e
 build_dir=${GRAVELORN_BUILD_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-if [ ! -f "$WINEPREFIX/.ready" ]; then
-    mkdir -p "$WINEPREFIX"
+# The tests' folders are on a drive of their own, X:, which is the build tree's test-tmp: the setup
+# refuses install folders over 100 characters, and a checkout's own path may be longer than that.
+test_root=$build_dir/test-tmp
+test_drive=$WINEPREFIX/dosdevices/x:
+if [ ! -f "$WINEPREFIX/.ready" ] || [ "$(readlink "$test_drive" 2>/dev/null)" != "$test_root" ]; then
+    mkdir -p "$WINEPREFIX" "$test_root"
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.ready" ]; then
             wineboot -i >/dev/null 2>&1 || true
             wineserver -w
             touch "$WINEPREFIX/.ready"
+        fi
+        # Under the lock and only when it differs: a program already running may be using the drive.
+        if [ "$(readlink "$test_drive" 2>/dev/null)" != "$test_root" ]; then
+            ln -sfn "$test_root" "$test_drive"
         fi
     ) 9>"$WINEPREFIX.lock"
 fi

@@ -108,7 +108,7 @@ TEST(FullDrive, ABuildThatFailsOnANearlyFullDriveSaysTheDriveIsFull) {
 // A folder Setup may not write to: the first file of the job says so and names it, before any
 // download could fail for that reason in words about the network.
 TEST(ReadOnlyFolder, AnInstallThereEndsAtOnceNamingTheFolder) {
-    fs::path readOnly = BuildDir() / L"readonly-volume";
+    fs::path readOnly = TestRoot() / L"readonly-volume";
     if (!fs::is_directory(readOnly) || !Entries(readOnly).empty()) GTEST_SKIP() << "no read-only volume";
     const std::string expected =
         "Setup can't write to " + ToUtf8(readOnly.wstring()) +

@@ -156,7 +156,8 @@ static void EndStrayWineStartsIn(const fs::path& folder) {
                "  case \"$(readlink \"$p/cwd\" 2>/dev/null)\" in \"$1\"/*) kill -9 \"${p#/proc/}\";; esac\n"
                "done\n"
                ": > \"$2\"\n");
-    RunUnix(L"Z:\\bin\\sh " + LinuxPath(script) + L" " + LinuxPath(folder) + L" " + LinuxPath(done));
+    RunUnix(L"Z:\\bin\\sh " + FromUtf8(UnixPath(script)) + L" " + FromUtf8(UnixPath(folder)) + L" " +
+            FromUtf8(UnixPath(done)));
     for (int i = 0; i < 200 && !fs::exists(done); ++i)
         Sleep(50);
 }

@@ -7,9 +7,9 @@ TEST(WriteFailureMessage, NamesTheDriveOrTheFolderForTheirCausesOnly) {
     TempFolder folder;
     const fs::path file = folder / L"tools" / L"Git.zip";
     const std::wstring drive = DriveOf(file);
-    EXPECT_EQ(drive, L"Z:");
+    EXPECT_EQ(drive, TestRoot().root_name().wstring());
     for (DWORD error : {DWORD(ERROR_DISK_FULL), DWORD(ERROR_HANDLE_DISK_FULL)})
-        EXPECT_EQ(WriteFailureMessage(file, error), L"The drive Z: is full: Setup couldn't write " +
+        EXPECT_EQ(WriteFailureMessage(file, error), L"The drive " + drive + L" is full: Setup couldn't write " +
                                                         file.wstring() +
                                                         L". Free up some space there and try again.");
     // The folder named is the nearest one that exists: where the file or folder would have gone.
@@ -20,6 +20,6 @@ TEST(WriteFailureMessage, NamesTheDriveOrTheFolderForTheirCausesOnly) {
     for (DWORD error : {DWORD(0), DWORD(ERROR_SHARING_VIOLATION), DWORD(ERROR_FILE_NOT_FOUND)})
         EXPECT_EQ(WriteFailureMessage(file, error), L"") << error;
     EXPECT_EQ(BuildDiskFullMessage(folder.path()),
-              L"The build failed because the drive Z: is full. Free up some space there and try again.");
+              L"The build failed because the drive " + drive + L" is full. Free up some space there and try again.");
     EXPECT_EQ(DriveOf(L"C:\\Games\\Gravelorn"), L"C:");
 }

@@ -2,6 +2,7 @@
 
 #include "app/play.h"
 #include "install/tools.h"
+#include "services/text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,12 @@ fs::path FixtureExe(const std::wstring& name) {
     return BuildDir() / L"tests" / (name + L".exe");
 }
 
+static constexpr wchar_t TestDrive[] = L"X:";
+
+fs::path TestRoot() {
+    return fs::path(std::wstring(TestDrive) + L"\\");
+}
+
 // Git's object files are read-only, and Windows doesn't delete a read-only file.
 static void RemoveTree(const fs::path& folder) {
     std::error_code error;
@@ -46,8 +53,10 @@ TempFolder::TempFolder(const std::wstring& name) {
     // Test programs run at once under different Wine prefixes, whose process ids repeat: a folder
     // that exists already belongs to someone else and is never reused or removed.
     static std::atomic<unsigned> counter{std::random_device{}()};
-    fs::path root = BuildDir() / L"test-tmp";
-    fs::create_directories(root);
+    fs::path root = TestRoot();
+    if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR)
+        throw std::runtime_error("there is no drive X: for the tests' folders: run the tests through ctest, "
+                                 "whose cmake/wine-run.sh maps it");
     do {
         path_ =
             root / (name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++));
@@ -109,10 +118,19 @@ void RunUnix(const std::wstring& line) {
     Child(line, {.piped = false}).Wait();
 }
 
-std::wstring LinuxPath(const fs::path& path) {
-    std::wstring text = path.wstring().substr(2);
-    std::replace(text.begin(), text.end(), L'\\', L'/');
-    return text;
+std::string UnixPath(const fs::path& path) {
+    std::wstring text = path.wstring();
+    std::string unixRoot;
+    if (text.size() >= 2 && text[1] == L':' && (text[0] == L'Z' || text[0] == L'z'))
+        unixRoot = "";
+    else if (text.size() >= 2 && _wcsnicmp(text.c_str(), TestDrive, 2) == 0)
+        unixRoot = std::string(GRAVELORN_BUILD_DIR) + "/test-tmp";
+    else
+        throw std::runtime_error("no Linux path is known for " + ToUtf8(text));
+    std::string rest = ToUtf8(text.substr(2));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+    return rest == "/" && !unixRoot.empty() ? unixRoot : unixRoot + rest;
 }
 
 // The Linux program may still be at work when its Windows stand-in has ended: wait for its effect.
@@ -128,11 +146,11 @@ static bool LinkIs(const fs::path& link, bool there) {
 
 FolderLink::FolderLink(const fs::path& link, const fs::path& target) : link_(link) {
     fs::create_directories(link.parent_path());
-    RunUnix(L"Z:\\bin\\ln -s " + LinuxPath(target) + L" " + LinuxPath(link));
+    RunUnix(L"Z:\\bin\\ln -s " + FromUtf8(UnixPath(target)) + L" " + FromUtf8(UnixPath(link)));
     EXPECT_TRUE(LinkIs(link, true)) << link;
 }
 
 FolderLink::~FolderLink() {
-    RunUnix(L"Z:\\bin\\rm -f " + LinuxPath(link_));
+    RunUnix(L"Z:\\bin\\rm -f " + FromUtf8(UnixPath(link_)));
     EXPECT_TRUE(LinkIs(link_, false)) << link_;
 }

@@ -17,8 +17,12 @@ fs::path BuildDir();
 fs::path SourceDir();
 fs::path SetupExe();
 fs::path FixtureExe(const std::wstring& name);
+// Where the tests' folders go: the root of drive X:, which cmake/wine-run.sh maps to the build
+// tree's test-tmp. The setup refuses install folders over 100 characters, and a checkout's own
+// path may be longer than that; on this drive a test's folders are short wherever it is.
+fs::path TestRoot();
 
-// A fresh folder under the build tree, removed again by the destructor.
+// A fresh folder on the tests' drive, removed again by the destructor.
 class TempFolder {
   public:
     explicit TempFolder(const std::wstring& name = L"t");
@@ -50,7 +54,9 @@ const ToolEntry& Tool(const std::wstring& name);
 
 // Runs a Linux program of the machine Wine runs on; its exit code doesn't come through reliably.
 void RunUnix(const std::wstring& line);
-std::wstring LinuxPath(const fs::path& path);
+// The Linux path behind a path on Z: or on the tests' drive, for the values the Linux side reads
+// unchanged (as UTF-8).
+std::string UnixPath(const fs::path& path);
 
 // A folder link made by the real `ln`, as a user's program would; Wine shows it as a reparse point.
 class FolderLink {

@@ -38,13 +38,6 @@ std::wstring WindowsOwnPath() {
     return std::wstring(system) + L";" + windows;
 }
 
-std::string UnixPath(const fs::path& path) {
-    std::string text = ToUtf8(path.wstring());
-    if (text.size() >= 2 && (text[0] == 'Z' || text[0] == 'z') && text[1] == ':') text.erase(0, 2);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 std::vector<std::wstring> Entries(const fs::path& folder) {
     std::vector<std::wstring> names;
     std::error_code error;

@@ -16,8 +16,6 @@ fs::path WorldBin();
 std::wstring PathWithTools();
 // Windows' own folders only: a PATH without any of the tools.
 std::wstring WindowsOwnPath();
-// The Linux path behind a Z: path, for the few values the Linux side reads unchanged.
-std::string UnixPath(const fs::path& path);
 // The names in a folder, sorted; none when it can't be read.
 std::vector<std::wstring> Entries(const fs::path& folder);
 

@@ -5,7 +5,8 @@
 Every process whose command line names GravelornSetup.exe and holds FOLDER as one of its
 arguments (its install folder, say) gets SIGKILL; the script returns once they are gone (zombies
 count as gone) and prints their ids. Exit code 1 when there was none. The bridge hands FOLDER over
-as a Unix path, so the Z: paths of the command lines are compared in that form.
+as a Unix path, so the Windows paths of the command lines are compared in that form, each drive
+read through the Wine prefix's dosdevices (Z: is /, the tests' drive a folder of the build tree).
 """
 import os
 import signal
@@ -13,9 +14,19 @@ import sys
 import time
 
 
+def drive_root(letter):
+    drive = os.path.join(os.environ.get("WINEPREFIX", ""), "dosdevices", letter.lower() + ":")
+    if os.path.isdir(drive):
+        return os.path.realpath(drive)
+    return "/" if letter in "Zz" else None
+
+
 def unix(word):
-    if len(word) > 2 and word[1] == ":" and word[0] in "Zz":
-        return word[2:].replace("\\", "/").rstrip("/")
+    if len(word) > 2 and word[1] == ":" and word[0].isalpha():
+        root = drive_root(word[0])
+        if root is not None:
+            rest = word[2:].replace("\\", "/").strip("/")
+            return os.path.join(root, rest).rstrip("/") or "/"
     return word.rstrip("/")
 
 
