@@ -18,7 +18,10 @@ state=$build/demo/release-world
 trap '/usr/bin/python3 tests/world/release_server.py stop "$state"' EXIT
 api=$(awk '$1 == "api" { print $2 }' "$state/ports")
 
-install=$build/demo/install
+# The install is on drive X:, the build tree's test-tmp (cmake/wine-run.sh maps it), as the tests'
+# installs are: the setup refuses install folders over 100 characters, wherever this checkout is.
+install=$build/test-tmp/demo-install
+install_win='X:\demo-install'
 if [ -e "$install" ]; then
     chmod -R u+w "$install"
     rm -rf "$install"
@@ -28,13 +31,13 @@ winpath() { local p; p=$(realpath -m "$1"); printf 'Z:%s' "${p//\//\\}"; }
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLPATH=$build/world-dll
 export WINEPATH= # Windows' own folders only: no tool is on PATH
-export GIT_CEILING_DIRECTORIES=$build/demo
+export GIT_CEILING_DIRECTORIES=$build/test-tmp
 export GRAVELORN_SETUP_GITHUB=file://$world
 export GRAVELORN_SETUP_GITHUB_API=http://127.0.0.1:$api/w/ok
 export GRAVELORN_SETUP_NUGET=http://127.0.0.1:$api/w/ok
-echo "--- GravelornSetup --prepare --out build/demo/install --game build/world/disc.iso"
+echo "--- GravelornSetup --prepare --out $install_win --game build/world/disc.iso"
 set +e
-wine build/GravelornSetup.exe --prepare --out "$(winpath "$install")" --game "$(winpath "$world/disc.iso")" | cat
+wine build/GravelornSetup.exe --prepare --out "$install_win" --game "$(winpath "$world/disc.iso")" | cat
 code=${PIPESTATUS[0]}
 set -e
 echo "--- exit code $code; the tools it unpacked:"
@@ -49,13 +52,13 @@ fi
 [ "$code" = 0 ] || exit "$code"
 
 echo "--- the same install again: the parent learns at once that it is built"
-wine build/GravelornSetup.exe --prepare --out "$(winpath "$install")" | cat
-echo "--- GravelornSetup --play build/demo/install --level \"Ashvane Gate\""
+wine build/GravelornSetup.exe --prepare --out "$install_win" | cat
+echo "--- GravelornSetup --play $install_win --level \"Ashvane Gate\""
 export GRAVELORN_TEST_ARGS_FILE
 GRAVELORN_TEST_ARGS_FILE=$(winpath "$build/demo/game-started.txt")
 rm -f "$build/demo/game-started.txt"
 set +e
-wine build/GravelornSetup.exe --play "$(winpath "$install")" --level "Ashvane Gate" | cat
+wine build/GravelornSetup.exe --play "$install_win" --level "Ashvane Gate" | cat
 code=${PIPESTATUS[0]}
 set -e
 echo "--- exit code $code; the game recorded:"
