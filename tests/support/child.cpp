@@ -81,24 +81,6 @@ bool Child::Running() const {
     return Started() && WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT;
 }
 
-bool Child::ReadUntil(const std::string& text) {
-    char chunk[4096];
-    DWORD got = 0;
-    while (printed_.find(text) == std::string::npos) {
-        if (!output_ || !ReadFile(output_.get(), chunk, sizeof chunk, &got, nullptr) || got == 0)
-            return false;
-        printed_.append(chunk, got);
-    }
-    return true;
-}
-
-void Child::ReadToEnd() {
-    char chunk[4096];
-    DWORD got = 0;
-    while (output_ && ReadFile(output_.get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
-        printed_.append(chunk, got);
-}
-
 // An anonymous pipe's read takes no time limit: look before reading. False when time ran out
 // before `done` said so or the output ended.
 bool Child::ReadWithin(DWORD milliseconds, const std::function<bool()>& done) {
@@ -125,17 +107,28 @@ bool Child::ReadUntil(const std::string& text, DWORD milliseconds) {
 }
 
 bool Child::ReadToEndWithin(DWORD milliseconds) {
-    bool ended = false;
-    ReadWithin(milliseconds, [&] {
+    auto closed = [&] {
         DWORD available = 0;
-        ended = !output_ || (!PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr));
-        return ended;
-    });
+        return !output_ || !PeekNamedPipe(output_.get(), nullptr, 0, nullptr, &available, nullptr);
+    };
+    // The reading stops as well when the pipe breaks between two looks: asked once more.
+    bool ended = ReadWithin(milliseconds, closed) || closed();
+    if (!ended) Note("its output was still open after " + std::to_string(milliseconds / 1000) + " s");
     return ended;
 }
 
+void Child::Note(const std::string& what) {
+    printed_ += "\n[the test: " + what + "]\n";
+}
+
 DWORD Child::Wait() {
-    return Started() ? WaitForExitCode(Process()) : 0xFFFFFFFF;
+    if (!Started()) return 0xFFFFFFFF;
+    DWORD exitCode = 0;
+    if (WaitFor(ChildPatience, exitCode)) return exitCode;
+    Note("still running after " + std::to_string(ChildPatience / 1000) + " s: ended");
+    Kill(99);
+    GetExitCodeProcess(Process(), &exitCode);
+    return exitCode;
 }
 
 bool Child::WaitFor(DWORD milliseconds, DWORD& exitCode) {
@@ -152,6 +145,7 @@ void Child::Kill(UINT exitCode) {
 RunResult RunProgram(const std::wstring& commandLine, const EnvironmentChanges& environment,
                      const std::wstring& workingFolder) {
     Child child(commandLine, {environment, workingFolder});
-    child.ReadToEnd();
+    // Output still open after the patience: the program (or one it left behind) hangs.
+    if (!child.ReadToEnd() && child.Running()) child.Kill(99);
     return {child.Wait(), child.Printed()};
 }

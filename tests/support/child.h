@@ -14,6 +14,10 @@ std::wstring EnvironmentBlock(const EnvironmentChanges& changes);
 // A variable of this process's environment; empty when unset.
 std::wstring EnvironmentVariable(const wchar_t* name);
 
+// The longest a test waits for a program it started: far beyond what any of them takes, so that
+// one that hangs fails its test (its output says so) instead of holding the whole suite.
+inline constexpr DWORD ChildPatience = 10 * 60 * 1000;
+
 struct ChildOptions {
     EnvironmentChanges environment{};
     std::wstring workingFolder{};
@@ -35,26 +39,26 @@ class Child {
     HANDLE Output() const { return output_.get(); }
     bool Running() const;
 
-    // Reads its output until it holds `text`; false when the output ended first.
-    bool ReadUntil(const std::string& text);
-    // The same, giving up after `milliseconds`.
-    bool ReadUntil(const std::string& text, DWORD milliseconds);
-    // Reads everything it writes, until its output ends.
-    void ReadToEnd();
-    // The same, giving up after `milliseconds`: false when something still held its output then.
+    // Reads its output until it holds `text`; false when the output ended first or time ran out.
+    bool ReadUntil(const std::string& text, DWORD milliseconds = ChildPatience);
+    // Reads everything it writes, until its output ends; false when something still held its output
+    // after `milliseconds` (which the output then says).
+    bool ReadToEnd() { return ReadToEndWithin(ChildPatience); }
     bool ReadToEndWithin(DWORD milliseconds);
     // What has been read of its output so far.
     const std::string& Printed() const { return printed_; }
     // Ends its standard input.
     void CloseInput() { input_.reset(); }
 
-    // Waits for it to end; its exit code, or 0xFFFFFFFF when it never started.
+    // Waits for it to end; its exit code, or 0xFFFFFFFF when it never started. One still running
+    // after the patience is ended (exit code 99), which its output says.
     DWORD Wait();
     bool WaitFor(DWORD milliseconds, DWORD& exitCode);
     void Kill(UINT exitCode);
 
   private:
     bool ReadWithin(DWORD milliseconds, const std::function<bool()>& done);
+    void Note(const std::string& what);
     UniqueProcessInformation process_;
     UniqueFile output_;
     UniqueHandle input_;

@@ -27,7 +27,7 @@ static void StartFlood(const SetupWindow& setup, const TempFolder& temp) {
     FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
     setup.Click(IDC_INSTALL);
     std::error_code error;
-    ASSERT_TRUE(WaitUntil([&] { return fs::file_size(LogOf(temp), error) > 200000 && !error; }, 300))
+    ASSERT_TRUE(setup.WaitForState([&] { return fs::file_size(LogOf(temp), error) > 200000 && !error; }, 300))
         << "the flood didn't start";
 }
 
@@ -111,8 +111,7 @@ TEST(JobReports, ADoubleClickOnInstallStartsWithoutCancelling) {
     ASSERT_TRUE(setup.Started());
     FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
     setup.ClickWithPointer(IDC_INSTALL, 2);
-    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600))
-        << ToUtf8(setup.Text(IDC_STATUS));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600));
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     EXPECT_FALSE(setup.BoxShown());
     EXPECT_EQ(ClickInstallAndAnswer(setup), L"Cancelled.");
@@ -135,7 +134,7 @@ TEST(JobReports, TheOutcomeWaitsWhileTheCloseQuestionIsOpen) {
         ASSERT_TRUE(WaitUntil([&] { return LastLine(LogOf(temp)).rfind("The build failed.", 0) == 0; }, 60))
             << LastLine(LogOf(temp));
         Sleep(500);
-        EXPECT_EQ(setup.WaitForBox(1).box, question.box) << "only the question is open";
+        EXPECT_EQ(setup.CurrentBox().box, question.box) << "only the question is open";
         EXPECT_EQ(setup.Text(IDC_STATUS), L"Compiling (slow)");
         question.Press(stop ? IDYES : IDNO);
         if (stop) {
@@ -250,7 +249,7 @@ TEST(JobReports, TheDiskSpaceQuestionShowsItsStatusAndClosingAnswersIt) {
         setup.Close();
         MessageBoxWindow stop;
         ASSERT_TRUE(WaitUntil([&] {
-            stop = setup.WaitForBox(1);
+            stop = setup.CurrentBox();
             return stop.box && stop.box != question.box;
         }));
         EXPECT_EQ(stop.text, L"Setup is still running. Stop it?");

@@ -210,7 +210,9 @@ TEST(Keyboard, EnterInstallsFromAnyFieldEscClosesAndTheFocusComesBack) {
     // Enter in a field and on a check box: Install checks the (empty) folder and says so.
     for (int field : {IDC_FOLDER_PATH, IDC_SHORTCUT}) {
         SCOPED_TRACE(field);
-        while (FocusOf(setup) != setup.Control(field)) {
+        // The window has fewer than twenty stops in its tab order.
+        for (int presses = 0; FocusOf(setup) != setup.Control(field); ++presses) {
+            ASSERT_LT(presses, 20) << "Tab never reached the field";
             PressKey("Tab");
             ASSERT_TRUE(WaitUntil([&] { return FocusOf(setup) != nullptr; }, 30));
         }

@@ -8,12 +8,42 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+
 using Microsoft::WRL::ComPtr;
 
-bool WaitUntil(const std::function<bool()>& condition, int seconds) {
-    for (DWORD start = GetTickCount(); GetTickCount() - start < DWORD(seconds) * 1000; Sleep(50))
+// Every 50 ms until the condition holds or the limit has passed, looking once more at the end.
+static bool Poll(const std::function<bool()>& condition, int seconds) {
+    for (ULONGLONG until = GetTickCount64() + ULONGLONG(seconds) * 1000; GetTickCount64() < until; Sleep(50))
         if (condition()) return true;
     return condition();
+}
+
+// The setup windows of the running test, for the account a failed wait gives of what they showed.
+static std::vector<const SetupWindow*>& LiveWindows() {
+    static std::vector<const SetupWindow*> windows;
+    return windows;
+}
+
+// What each setup window of the test shows now, and a screenshot of the whole screen.
+static std::string WhatTheWindowsShow() {
+    std::string seen;
+    for (const SetupWindow* setup : LiveWindows())
+        seen += "\n" + setup->Describe();
+    if (LiveWindows().empty()) seen += "\n(no setup window)";
+    static int shots = 0;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "failed-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "") + "-" +
+                       std::to_string(++shots);
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (TakeScreenshot(name).width > 0)
+        seen += "\nthe screen then: " + std::string(GRAVELORN_BUILD_DIR) + "/ui-shots/" + name + ".png";
+    return seen;
+}
+
+testing::AssertionResult WaitUntil(const std::function<bool()>& condition, int seconds) {
+    if (Poll(condition, seconds)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not so within " << seconds << " s; then" << WhatTheWindowsShow();
 }
 
 static std::wstring BridgeExe() {
@@ -84,14 +114,20 @@ Screenshot TakeScreenshot(const std::string& name) {
     return LoadPng(BuildDir() / L"ui-shots" / FromUtf8(name + ".png"));
 }
 
-bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
-                 Screenshot& shot, int seconds) {
-    return WaitUntil(
-        [&] {
-            shot = TakeScreenshot(name);
-            return setup.Pixel(shot, x, y) == colour;
-        },
-        seconds);
+testing::AssertionResult ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour,
+                                     const std::string& name, Screenshot& shot, int seconds) {
+    if (Poll(
+            [&] {
+                shot = TakeScreenshot(name);
+                return setup.Pixel(shot, x, y) == colour;
+            },
+            seconds))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << x << ", " << y << ") showed " << HexColour(setup.Pixel(shot, x, y))
+                                       << ", not " << HexColour(colour) << ", for " << seconds
+                                       << " s; the last screenshot: " << GRAVELORN_BUILD_DIR << "/ui-shots/" << name
+                                       << ".png\n"
+                                       << setup.Describe();
 }
 
 std::string HexColour(COLORREF colour) {
@@ -107,12 +143,12 @@ bool MessageBoxWindow::Has(int buttonId) const {
 
 void MessageBoxWindow::Press(int buttonId) const {
     PostMessageW(GetDlgItem(box, buttonId), BM_CLICK, 0, 0);
-    WaitUntil([&] { return !IsWindow(box); });
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
 }
 
-static std::wstring WindowText(HWND window) {
+static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {
     wchar_t text[4096] = {};
-    SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, 10000, nullptr);
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, milliseconds, nullptr);
     return text;
 }
 
@@ -120,7 +156,8 @@ struct Search {
     DWORD processId;
     const wchar_t* className;
     const wchar_t* caption;
-    HWND found;
+    std::vector<HWND> found;
+    bool all = false;
 };
 
 static BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
@@ -132,14 +169,36 @@ static BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
     if (owner != search->processId || wcscmp(name, search->className) != 0 || !IsWindowVisible(window))
         return TRUE;
     if (search->caption && WindowText(window) != search->caption) return TRUE;
-    search->found = window;
-    return FALSE;
+    search->found.push_back(window);
+    return search->all;
 }
 
 static HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* caption) {
-    Search search{processId, className, caption, nullptr};
+    Search search{processId, className, caption, {}};
+    EnumWindows(MatchWindow, LPARAM(&search));
+    return search.found.empty() ? nullptr : search.found.front();
+}
+
+// The visible windows of that class the process has, in the order of the screen (the top first).
+static std::vector<HWND> ProcessWindows(DWORD processId, const wchar_t* className, const wchar_t* caption) {
+    Search search{processId, className, caption, {}, true};
     EnumWindows(MatchWindow, LPARAM(&search));
     return search.found;
+}
+
+static std::wstring LongWindowText(HWND window, UINT milliseconds) {
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, milliseconds, &length);
+    std::wstring text(size_t(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_NORMAL, milliseconds,
+                        &copied);
+    text.resize(size_t(copied));
+    return text;
+}
+
+static std::string Clipped(const std::wstring& text, size_t most = 300) {
+    return ToUtf8(text.size() > most ? text.substr(0, most) + L"..." : text);
 }
 
 static std::wstring CommandLine(const fs::path& exe, const std::vector<std::wstring>& args) {
@@ -152,17 +211,49 @@ static std::wstring CommandLine(const fs::path& exe, const std::vector<std::wstr
 SetupWindow::SetupWindow(const std::vector<std::wstring>& args, const EnvironmentChanges& env,
                          const fs::path& exe)
     : child_(CommandLine(exe, args), {.environment = env, .piped = false}) {
+    LiveWindows().push_back(this);
     if (!child_.Started()) return;
-    WaitUntil([&] {
-        window_ = FindProcessWindow(child_.Id(), L"GravelornSetup", Caption);
-        return window_ != nullptr || !Running();
-    });
+    // A setup that is to end without a window (a snapshot, say) ends this wait as well.
+    Poll(
+        [&] {
+            window_ = FindProcessWindow(child_.Id(), L"GravelornSetup", Caption);
+            return window_ != nullptr || !Running();
+        },
+        120);
 }
 
-SetupWindow::~SetupWindow() = default;
+SetupWindow::~SetupWindow() {
+    std::vector<const SetupWindow*>& live = LiveWindows();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
-bool SetupWindow::WaitForExit(DWORD& exitCode, int seconds) {
-    return child_.WaitFor(DWORD(seconds) * 1000, exitCode);
+testing::AssertionResult SetupWindow::WaitForExit(DWORD& exitCode, int seconds) {
+    if (child_.WaitFor(DWORD(seconds) * 1000, exitCode)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the setup was still running after " << seconds << " s; then"
+                                       << WhatTheWindowsShow();
+}
+
+std::string SetupWindow::Describe() const {
+    std::string seen = "the setup (process " + std::to_string(child_.Id()) + ")";
+    if (!child_.Started()) return seen + " didn't start";
+    DWORD code = 0;
+    GetExitCodeProcess(child_.Process(), &code);
+    seen += Running() ? " is running" : " has ended with exit code " + std::to_string(code);
+    if (!window_ || !IsWindow(window_)) return seen + (window_ ? "; its window is gone" : "; it showed no window");
+    // Short waits for each answer: a window that hangs is described as fast as one that doesn't.
+    auto text = [&](int id) { return "\"" + Clipped(WindowText(Control(id), 2000)) + "\""; };
+    seen += "\n  status " + text(IDC_STATUS) + ", buttons " + text(IDC_INSTALL) + " and " +
+            text(IDC_DETAILS_TOGGLE) + (Visible(IDC_DETAILS_LOG) ? ", details shown" : ", details hidden");
+    std::wstring pane = LongWindowText(Control(IDC_DETAILS_LOG), 2000);
+    size_t from = pane.size();
+    for (int lines = 0; lines < 4 && from != std::wstring::npos && from > 0; ++lines)
+        from = pane.rfind(L"\r\n", from - 1);
+    std::wstring last = pane.substr(from == std::wstring::npos ? 0 : from + 2);
+    if (!last.empty()) seen += "\n  the pane ends with:\n    " + Clipped(last, 1200);
+    for (HWND box : ProcessWindows(child_.Id(), L"#32770", nullptr))
+        seen += "\n  a box \"" + Clipped(WindowText(box, 2000)) + "\": \"" +
+                Clipped(WindowText(GetDlgItem(box, 0xFFFF), 2000), 1200) + "\"";
+    return seen;
 }
 
 HWND SetupWindow::Control(int id) const {
@@ -174,14 +265,7 @@ std::wstring SetupWindow::Text(int id) const {
 }
 
 std::wstring SetupWindow::LongText(int id) const {
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(Control(id), WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 30000, &length);
-    std::wstring text(size_t(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(Control(id), WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_NORMAL, 30000,
-                        &copied);
-    text.resize(size_t(copied));
-    return text;
+    return LongWindowText(Control(id), 30000);
 }
 
 bool SetupWindow::Checked(int id) const {
@@ -252,27 +336,54 @@ bool SetupWindow::BoxShown() const {
     return FindProcessWindow(child_.Id(), L"#32770", Caption) != nullptr;
 }
 
-MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
+testing::AssertionResult SetupWindow::WaitForState(const std::function<bool()>& condition, int seconds) const {
+    const std::vector<HWND> before = ProcessWindows(child_.Id(), L"#32770", Caption);
+    const bool wasRunning = Running();
+    std::string instead;
+    auto cannotCome = [&] {
+        if (wasRunning && !Running()) {
+            instead = "the setup ended first";
+        } else {
+            for (HWND box : ProcessWindows(child_.Id(), L"#32770", Caption))
+                if (std::find(before.begin(), before.end(), box) == before.end())
+                    instead = "the setup showed a message box instead";
+        }
+        return !instead.empty();
+    };
+    // Looked at once more after the end: the state may have come just before the box.
+    if (Poll([&] { return condition() || cannotCome(); }, seconds) && (instead.empty() || condition()))
+        return testing::AssertionSuccess();
+    if (instead.empty()) instead = "not so within " + std::to_string(seconds) + " s";
+    return testing::AssertionFailure() << instead << "; then" << WhatTheWindowsShow();
+}
+
+MessageBoxWindow SetupWindow::CurrentBox() const {
     MessageBoxWindow found;
-    WaitUntil(
-        [&] {
-            found.box = FindProcessWindow(child_.Id(), L"#32770", Caption);
-            return found.box != nullptr;
-        },
-        seconds);
+    found.box = FindProcessWindow(child_.Id(), L"#32770", Caption);
     if (found.box) found.text = WindowText(GetDlgItem(found.box, 0xFFFF));
     return found;
 }
 
+MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
+    const bool wasRunning = Running();
+    MessageBoxWindow found;
+    if (Poll([&] { return (found = CurrentBox()).box != nullptr || (wasRunning && !Running()); }, seconds) &&
+        found.box)
+        return found;
+    ADD_FAILURE() << "no message box "
+                  << (wasRunning && !Running() ? "came: the setup ended first"
+                                               : "within " + std::to_string(seconds) + " s")
+                  << "; then" << WhatTheWindowsShow();
+    return {};
+}
+
 HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
     HWND dialog = nullptr;
-    WaitUntil(
-        [&] {
-            dialog = FindProcessWindow(child_.Id(), L"#32770", caption);
-            return dialog != nullptr;
-        },
-        seconds);
-    return dialog;
+    if (Poll([&] { return (dialog = FindProcessWindow(child_.Id(), L"#32770", caption)) != nullptr; }, seconds))
+        return dialog;
+    ADD_FAILURE() << "no dialog \"" << ToUtf8(caption) << "\" within " << seconds << " s; then"
+                  << WhatTheWindowsShow();
+    return nullptr;
 }
 
 std::wstring ClickInstallAndAnswer(const SetupWindow& setup, int button, int seconds) {

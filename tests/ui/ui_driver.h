@@ -4,13 +4,16 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-// Polls until the condition holds; false once the generous limit has passed (a hang, not a pace).
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 120);
+// Polls until the condition holds; a failure once the generous limit has passed (a hang, not a
+// pace), which tells what each setup window of the test showed then, with a screenshot.
+testing::AssertionResult WaitUntil(const std::function<bool()>& condition, int seconds = 120);
 
 // Runs a Linux program (xdotool, import) through the winelib bridge; returns its exit code.
 int RunUnix(const std::vector<std::string>& args);
@@ -34,9 +37,9 @@ std::string HexColour(COLORREF colour);
 
 class SetupWindow;
 // Screenshots until the pixel (client coordinates) shows the colour: painting follows input a little
-// later. `shot` is the last screenshot.
-bool ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour, const std::string& name,
-                 Screenshot& shot, int seconds = 60);
+// later. `shot` is the last screenshot; a failure names the colour it showed and the file.
+testing::AssertionResult ShowsColour(const SetupWindow& setup, int x, int y, COLORREF colour,
+                                     const std::string& name, Screenshot& shot, int seconds = 60);
 
 struct MessageBoxWindow {
     HWND box = nullptr;
@@ -75,14 +78,24 @@ class SetupWindow {
     HWND Focus() const;
     void SetText(int id, const std::wstring& text) const;
     void Close() const;
-    // The next message box of this process, or an empty one after the limit.
+    // Waits for a state the window's job reaches, such as a status text. Fails at once when the
+    // setup shows a message box that wasn't up when the wait began, or ends: then the state can't
+    // come any more (a job that failed early would otherwise be waited for to the limit).
+    testing::AssertionResult WaitForState(const std::function<bool()>& condition, int seconds = 120) const;
+    // The next message box of this process; when none comes within the limit, or the setup ends
+    // first, an empty one and a test failure that says what the window showed instead.
     MessageBoxWindow WaitForBox(int seconds = 120) const;
-    // A dialog of this process by its caption (the file dialogs), or null after the limit.
+    // The message box this process shows now, if any.
+    MessageBoxWindow CurrentBox() const;
+    // A dialog of this process by its caption (the file dialogs); null and a test failure after the
+    // limit.
     HWND WaitForDialog(const wchar_t* caption, int seconds = 120) const;
     bool BoxShown() const;
-    bool WaitForExit(DWORD& exitCode, int seconds = 120);
+    testing::AssertionResult WaitForExit(DWORD& exitCode, int seconds = 120);
     bool Running() const { return child_.Running(); }
     DWORD ProcessId() const { return child_.Id(); }
+    // What the window shows (status, buttons, the pane's last lines, its boxes), for a failure.
+    std::string Describe() const;
 
   private:
     Child child_;

@@ -28,7 +28,7 @@ TEST(WindowInstall, WholeInstallThenPlay) {
     ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
     FillIn(setup, WorldDir() / L"disc", folder);
     setup.Click(IDC_INSTALL);
-    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_INSTALL) != L"Install"; }));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_INSTALL) != L"Install"; }));
     std::wstring caption = setup.Text(IDC_INSTALL);
     if (caption == L"Cancel") {
         for (int id :
