@@ -27,7 +27,8 @@ static void StartFlood(const SetupWindow& setup, const TempFolder& temp) {
     FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
     setup.Click(IDC_INSTALL);
     std::error_code error;
-    ASSERT_TRUE(setup.WaitForState([&] { return fs::file_size(LogOf(temp), error) > 200000 && !error; }, 300))
+    ASSERT_TRUE(
+        setup.WaitForState([&] { return fs::file_size(LogOf(temp), error) > 200000 && !error; }, JobLimit))
         << "the flood didn't start";
 }
 
@@ -111,7 +112,7 @@ TEST(JobReports, ADoubleClickOnInstallStartsWithoutCancelling) {
     ASSERT_TRUE(setup.Started());
     FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
     setup.ClickWithPointer(IDC_INSTALL, 2);
-    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, JobLimit));
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     EXPECT_FALSE(setup.BoxShown());
     EXPECT_EQ(ClickInstallAndAnswer(setup), L"Cancelled.");

@@ -33,8 +33,8 @@ static std::string WhatTheWindowsShow() {
     if (LiveWindows().empty()) seen += "\n(no setup window)";
     static int shots = 0;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "failed-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "") + "-" +
-                       std::to_string(++shots);
+    std::string name = "failed-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "") +
+                       "-" + std::to_string(++shots);
     std::replace(name.begin(), name.end(), '/', '_');
     if (TakeScreenshot(name).width > 0)
         seen += "\nthe screen then: " + std::string(GRAVELORN_BUILD_DIR) + "/ui-shots/" + name + ".png";
@@ -123,11 +123,11 @@ testing::AssertionResult ShowsColour(const SetupWindow& setup, int x, int y, COL
             },
             seconds))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "(" << x << ", " << y << ") showed " << HexColour(setup.Pixel(shot, x, y))
-                                       << ", not " << HexColour(colour) << ", for " << seconds
-                                       << " s; the last screenshot: " << GRAVELORN_BUILD_DIR << "/ui-shots/" << name
-                                       << ".png\n"
-                                       << setup.Describe();
+    return testing::AssertionFailure()
+           << "(" << x << ", " << y << ") showed " << HexColour(setup.Pixel(shot, x, y)) << ", not "
+           << HexColour(colour) << ", for " << seconds << " s; the last screenshot: " << GRAVELORN_BUILD_DIR
+           << "/ui-shots/" << name << ".png\n"
+           << setup.Describe();
 }
 
 std::string HexColour(COLORREF colour) {
@@ -191,8 +191,8 @@ static std::wstring LongWindowText(HWND window, UINT milliseconds) {
     SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, milliseconds, &length);
     std::wstring text(size_t(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_NORMAL, milliseconds,
-                        &copied);
+    SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_NORMAL,
+                        milliseconds, &copied);
     text.resize(size_t(copied));
     return text;
 }
@@ -229,8 +229,8 @@ SetupWindow::~SetupWindow() {
 
 testing::AssertionResult SetupWindow::WaitForExit(DWORD& exitCode, int seconds) {
     if (child_.WaitFor(DWORD(seconds) * 1000, exitCode)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the setup was still running after " << seconds << " s; then"
-                                       << WhatTheWindowsShow();
+    return testing::AssertionFailure()
+           << "the setup was still running after " << seconds << " s; then" << WhatTheWindowsShow();
 }
 
 std::string SetupWindow::Describe() const {
@@ -239,7 +239,8 @@ std::string SetupWindow::Describe() const {
     DWORD code = 0;
     GetExitCodeProcess(child_.Process(), &code);
     seen += Running() ? " is running" : " has ended with exit code " + std::to_string(code);
-    if (!window_ || !IsWindow(window_)) return seen + (window_ ? "; its window is gone" : "; it showed no window");
+    if (!window_ || !IsWindow(window_))
+        return seen + (window_ ? "; its window is gone" : "; it showed no window");
     // Short waits for each answer: a window that hangs is described as fast as one that doesn't.
     auto text = [&](int id) { return "\"" + Clipped(WindowText(Control(id), 2000)) + "\""; };
     seen += "\n  status " + text(IDC_STATUS) + ", buttons " + text(IDC_INSTALL) + " and " +
@@ -248,8 +249,12 @@ std::string SetupWindow::Describe() const {
     size_t from = pane.size();
     for (int lines = 0; lines < 4 && from != std::wstring::npos && from > 0; ++lines)
         from = pane.rfind(L"\r\n", from - 1);
-    std::wstring last = pane.substr(from == std::wstring::npos ? 0 : from + 2);
-    if (!last.empty()) seen += "\n  the pane ends with:\n    " + Clipped(last, 1200);
+    std::string last = Clipped(pane.substr(from == std::wstring::npos ? 0 : from + 2), 1200);
+    while (!last.empty() && (last.back() == '\n' || last.back() == '\r'))
+        last.pop_back();
+    for (size_t end; (end = last.find("\r\n")) != std::string::npos;)
+        last.replace(end, 2, "\n    ");
+    if (!last.empty()) seen += "\n  the pane ends with:\n    " + last;
     for (HWND box : ProcessWindows(child_.Id(), L"#32770", nullptr))
         seen += "\n  a box \"" + Clipped(WindowText(box, 2000)) + "\": \"" +
                 Clipped(WindowText(GetDlgItem(box, 0xFFFF), 2000), 1200) + "\"";
@@ -336,7 +341,8 @@ bool SetupWindow::BoxShown() const {
     return FindProcessWindow(child_.Id(), L"#32770", Caption) != nullptr;
 }
 
-testing::AssertionResult SetupWindow::WaitForState(const std::function<bool()>& condition, int seconds) const {
+testing::AssertionResult SetupWindow::WaitForState(const std::function<bool()>& condition,
+                                                   int seconds) const {
     const std::vector<HWND> before = ProcessWindows(child_.Id(), L"#32770", Caption);
     const bool wasRunning = Running();
     std::string instead;
@@ -379,7 +385,8 @@ MessageBoxWindow SetupWindow::WaitForBox(int seconds) const {
 
 HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
     HWND dialog = nullptr;
-    if (Poll([&] { return (dialog = FindProcessWindow(child_.Id(), L"#32770", caption)) != nullptr; }, seconds))
+    if (Poll([&] { return (dialog = FindProcessWindow(child_.Id(), L"#32770", caption)) != nullptr; },
+             seconds))
         return dialog;
     ADD_FAILURE() << "no dialog \"" << ToUtf8(caption) << "\" within " << seconds << " s; then"
                   << WhatTheWindowsShow();

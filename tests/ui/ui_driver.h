@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The seconds a wait for a whole job from the window allows (an install, a flood of output): many
+// times what one takes on a loaded machine, and well inside the time limit of the test's entry.
+inline constexpr int JobLimit = 300;
+
 // Polls until the condition holds; a failure once the generous limit has passed (a hang, not a
 // pace), which tells what each setup window of the test showed then, with a screenshot.
 testing::AssertionResult WaitUntil(const std::function<bool()>& condition, int seconds = 120);

@@ -54,6 +54,6 @@ void FillIn(const SetupWindow& setup, const fs::path& source, const fs::path& fo
 void StartSlowBuild(const SetupWindow& setup, const TempFolder& temp) {
     FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
     setup.Click(IDC_INSTALL);
-    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, 600));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, JobLimit));
     ASSERT_EQ(BuildPids(temp).size(), 2u);
 }

@@ -36,7 +36,7 @@ TEST(WindowInstall, WholeInstallThenPlay) {
             EXPECT_FALSE(setup.Enabled(id)) << id;
         EXPECT_TRUE(setup.Enabled(IDC_INSTALL));
     }
-    MessageBoxWindow box = setup.WaitForBox(600);
+    MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr) << "no outcome box";
     const std::wstring done =
         L"Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop).";
@@ -95,7 +95,7 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     setup.Click(IDC_SHORTCUT);
     ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
     setup.Click(IDC_INSTALL);
-    MessageBoxWindow box = setup.WaitForBox(600);
+    MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
     EXPECT_EQ(box.text.rfind(L"The build failed.", 0), 0u) << ToUtf8(box.text);
     EXPECT_EQ(setup.Text(IDC_STATUS), box.text);
@@ -210,7 +210,7 @@ TEST(WindowInstall, AutoUpdateRebuildsAndStartsTheLauncher) {
     SetupWindow setup({L"--update", folder.wstring()}, InstallEnvironment(temp));
     ASSERT_TRUE(setup.Started());
     DWORD code = 99;
-    ASSERT_TRUE(setup.WaitForExit(code, 600)) << "the window closes itself after the update";
+    ASSERT_TRUE(setup.WaitForExit(code, JobLimit)) << "the window closes itself after the update";
     EXPECT_EQ(code, 0u);
     // The launcher outlives the setup; it records itself soon after.
     EXPECT_TRUE(WaitUntil(
@@ -232,7 +232,7 @@ TEST(WindowInstall, AFloodOfBuildOutputDoesNotJamTheWindow) {
     setup.Click(IDC_SHORTCUT);
     ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
     setup.Click(IDC_INSTALL);
-    MessageBoxWindow box = setup.WaitForBox(1200);
+    MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
     EXPECT_EQ(box.text, L"Done. Start the game with the launcher.");
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
