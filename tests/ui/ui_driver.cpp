@@ -396,10 +396,7 @@ HWND SetupWindow::WaitForDialog(const wchar_t* caption, int seconds) const {
 std::wstring ClickInstallAndAnswer(const SetupWindow& setup, int button, int seconds) {
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox(seconds);
-    if (!box.box) {
-        ADD_FAILURE() << "no message box after Install";
-        return {};
-    }
+    if (!box.box) return {}; // WaitForBox has said so
     if (!box.Has(button)) {
         ADD_FAILURE() << "no button " << button << " in the box \"" << ToUtf8(box.text) << "\"";
         return {};
