@@ -86,7 +86,7 @@ bool DeleteCategory(const SpaceCategory& category) {
     for (const fs::path& path : category.paths)
         all = RemoveOwnFiles(path) && all;
     for (const fs::path& folder : category.removeWhenEmpty)
-        RemoveDirectoryW(LongPath(folder).c_str());
+        RemoveEmptyFolder(folder);
     return all;
 }
 

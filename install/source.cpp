@@ -62,11 +62,19 @@ fs::path CloneMark(const Job& job) {
 void ClearInterruptedClone(const Job& job) {
     if (!Exists(CloneMark(job))) return;
     fs::path staging = CloneStaging(job);
-    if (!RemoveWithoutFollowingLinks(staging))
+    if (!RemoveWithoutFollowingLinks(staging)) {
+        std::wstring inUse = InUseMessage(L"Couldn't delete ", staging, L"", GetLastError());
+        if (!inUse.empty()) throw Failed(inUse);
         throw Failed(staging.wstring() +
                      L" is left from an earlier download of the source code and can't be removed. Close any "
                      L"program that uses it and try again.");
-    DeleteFileW(CloneMark(job).c_str());
+    }
+    DeleteOneFile(CloneMark(job));
+}
+
+// A clone that failed goes; its mark stays while anything of it does, so that the next run clears it.
+void DropClone(const Job& job, const fs::path& staging) {
+    if (RemoveWithoutFollowingLinks(staging)) DeleteOneFile(CloneMark(job));
 }
 
 void WriteCloneMark(const Job& job) {
@@ -75,14 +83,10 @@ void WriteCloneMark(const Job& job) {
 
 void PlaceClone(const Job& job, const fs::path& staging) {
     // An empty checkout folder the user made is fine to clone into: it makes way for the clone.
-    RemoveDirectoryW(job.checkoutFolder.c_str());
-    // A virus scanner looking at the new files holds them a moment: that doesn't last.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (MovePath(staging, job.checkoutFolder)) return;
-        DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
-        Sleep(250);
-    }
+    RemoveEmptyFolder(job.checkoutFolder);
+    if (MovePath(staging, job.checkoutFolder)) return;
+    std::wstring inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
+    if (!inUse.empty()) throw Failed(inUse);
     throw Failed(L"Couldn't move the downloaded source code from " + staging.wstring() + L" to " +
                  job.checkoutFolder.wstring() +
                  L". Close any program that uses these folders and try again.");
@@ -104,23 +108,23 @@ void Clone(const Job& job, const Git& git, const NetworkLimits& limits) {
     for (int attempt = 0;; ++attempt) {
         GitAnswer answer = git.Clone(ProjectCloneUrl(), staging);
         if (answer.exitCode == 0) break;
-        RemoveWithoutFollowingLinks(staging);
         if (AsksForProxySignIn(answer.recent)) {
-            DeleteFileW(CloneMark(job).c_str());
+            DropClone(job, staging);
             throw Failed(ProxySignIn);
         }
         if (attempt >= limits.retries || !IsNetworkFailure(answer.recent)) {
-            DeleteFileW(CloneMark(job).c_str());
+            DropClone(job, staging);
             // Git says why in the log; a drive that has run full is the one cause the user must act on.
             if (DriveNearlyFull(job.installFolder)) throw Failed(DiskFullMessage(job.checkoutFolder));
             throw Failed(L"Couldn't download the source code from GitHub.");
         }
+        RemoveWithoutFollowingLinks(staging);
         Log(L"(the download of the source code broke off - trying again)");
         Sleep(limits.pauseMs << attempt);
         CheckCancelled();
     }
     PlaceClone(job, staging);
-    DeleteFileW(CloneMark(job).c_str());
+    DeleteOneFile(CloneMark(job));
 }
 
 std::wstring CouldntRead(const Job& job, const GitAnswer& answer) {

@@ -42,7 +42,8 @@ static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset&
     if (result.cancelled) throw Failed(L"Cancelled.");
     CheckCancelled();
     if (result.writeError) {
-        std::wstring cause = WriteFailureMessage(archive, result.writeError);
+        std::wstring cause = InUseMessage(L"Couldn't save ", archive, L"", result.writeError);
+        if (cause.empty()) cause = WriteFailureMessage(archive, result.writeError);
         if (!cause.empty()) throw Failed(cause);
     }
     throw Failed(L"Couldn't download " + tool.name + L".");
@@ -132,6 +133,9 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     fs::path relative = found.lexically_relative(staging);
     MarkUnpacked(staging);
     if (!MovePath(staging, folder)) {
+        // Left as it is for another program that still holds it: its mark makes it the next run's to clear.
+        std::wstring inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
+        if (!inUse.empty()) throw Failed(inUse);
         RemoveOwnFiles(staging);
         throw Failed(L"Couldn't move the unpacked " + tool.name + L" into " + folder.wstring() + L".");
     }

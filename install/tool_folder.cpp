@@ -2,6 +2,7 @@
 
 #include "services/failed.h"
 #include "services/files.h"
+#include "services/write_failure.h"
 
 // Lies in a folder while tar is still filling it, so a leftover from a run that was cut off is
 // known to be this setup's own and may be cleared.
@@ -48,8 +49,11 @@ static void RefuseIfNotOurs(const fs::path& folder, bool staging) {
 void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
     RefuseIfNotOurs(folder, false);
     RefuseIfNotOurs(staging, true);
-    RemoveOwnFiles(folder);
-    RemoveOwnFiles(staging);
+    for (const fs::path& path : {folder, staging}) {
+        if (RemoveOwnFiles(path)) continue;
+        std::wstring inUse = InUseMessage(L"Couldn't delete ", path, L"", GetLastError());
+        if (!inUse.empty()) throw Failed(inUse);
+    }
 }
 
 bool RemoveOwnFiles(const fs::path& path) {

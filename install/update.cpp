@@ -241,6 +241,11 @@ bool SourceUpdate::MoveAside(const std::vector<std::string>& paths) {
         fs::path destination = FreeDestination(folder / relative);
         CreateFolders(destination.parent_path());
         if (!MovePath(source, destination)) {
+            std::wstring inUse = InUseMessage(L"Couldn't move ", source, L" aside", GetLastError());
+            if (!inUse.empty()) {
+                PutBack();
+                throw Failed(inUse);
+            }
             Log(L"Couldn't move " + source.wstring() + L" aside to " + destination.wstring() + L".");
             return false;
         }

@@ -461,7 +461,7 @@ class Session {
         if (request_.resume) {
             file_.reset();
             const fs::path partial = PartialDownloadPath(*request_.file);
-            if (!MoveFileExW(partial.c_str(), request_.file->c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (!MovePathReplacing(partial, *request_.file)) {
                 result_.writeError = GetLastError();
                 return;
             }

@@ -1,5 +1,8 @@
 #include "services/files.h"
 
+#include "services/failed.h"
+#include "services/report.h"
+#include "services/text.h"
 #include "services/unique.h"
 
 #include <algorithm>
@@ -63,12 +66,114 @@ bool CreateFolders(const fs::path& folder, unsigned long* error) {
     return false;
 }
 
+bool IsInUseError(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+DWORD FileWaitLimitMs() {
+    wchar_t value[32];
+    DWORD length = GetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", value, 32);
+    if (length == 0 || length >= 32) return 10000;
+    wchar_t* end = nullptr;
+    double seconds = wcstod(value, &end);
+    if (end != value + length || !(seconds >= 0) || seconds > 3600) return 10000;
+    return DWORD(seconds * 1000);
+}
+
+namespace {
+
+// Waits out another program that holds a file for a moment, for one whole operation however many
+// files it touches: pauses of 50 ms, doubling, until the limit has passed since the first one.
+class InUseWait {
+  public:
+    // Whether a call that failed with `error` is to be made again, after the pause; false for an
+    // error that isn't passing, once the time is up, or on cancel. GetLastError() then says why.
+    bool Again(DWORD error, bool passing) {
+        if (!passing || cancelled_) return Stop(error);
+        const ULONGLONG now = GetTickCount64();
+        if (started_ == 0) {
+            started_ = now;
+            limit_ = FileWaitLimitMs();
+        }
+        const ULONGLONG end = started_ + limit_;
+        if (now >= end) return Stop(error);
+        for (ULONGLONG until = std::min<ULONGLONG>(now + pause_, end), at = now; at < until;
+             at = GetTickCount64()) {
+            if (CancelRequested) {
+                cancelled_ = true;
+                return Stop(ERROR_CANCELLED);
+            }
+            Sleep(DWORD(std::min<ULONGLONG>(until - at, 100)));
+        }
+        pause_ *= 2;
+        return true;
+    }
+    bool Again(DWORD error) { return Again(error, IsInUseError(error)); }
+
+    // The error of the first call that gave up, 0 when none did.
+    DWORD Failure() const { return failure_; }
+
+    // One log line when there was a wait: for how long, and how it ended. A cancel says nothing:
+    // the job ends with it.
+    void Report(const fs::path& path, bool done, const wchar_t* doneWord) const {
+        if (started_ == 0 || cancelled_) return;
+        const DWORD waited = DWORD(GetTickCount64() - started_);
+        if (done)
+            Log(L"(" + path.wstring() + L" was in use by another program; " + doneWord + L" after waiting " +
+                SecondsText(waited) + L")");
+        else
+            Log(L"(" + path.wstring() + L" is still in use by another program after " + SecondsText(waited) +
+                L")");
+    }
+
+  private:
+    bool Stop(DWORD error) {
+        if (failure_ == 0) failure_ = error;
+        SetLastError(error);
+        return false;
+    }
+
+    ULONGLONG started_ = 0;
+    DWORD limit_ = 0;
+    DWORD pause_ = 50;
+    DWORD failure_ = 0;
+    bool cancelled_ = false;
+};
+
+// One call tried until it works or InUseWait gives up; GetLastError() says why not.
+template <class Call> bool Patiently(const fs::path& path, const wchar_t* doneWord, Call call) {
+    InUseWait wait;
+    bool done = false;
+    while (!(done = call()) && wait.Again(GetLastError())) {
+    }
+    wait.Report(path, done, doneWord);
+    SetLastError(done ? 0 : wait.Failure());
+    return done;
+}
+
+} // namespace
+
 bool DeleteOneFile(const fs::path& file) {
-    return DeleteFileW(LongPath(file).c_str()) != 0;
+    const std::wstring name = LongPath(file);
+    return Patiently(file, L"deleted", [&] { return DeleteFileW(name.c_str()) != 0; });
+}
+
+static bool Move(const fs::path& from, const fs::path& to, DWORD flags) {
+    const std::wstring source = LongPath(from), target = LongPath(to);
+    return Patiently(from, L"moved", [&] { return MoveFileExW(source.c_str(), target.c_str(), flags) != 0; });
 }
 
 bool MovePath(const fs::path& from, const fs::path& to) {
-    return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(), 0) != 0;
+    return Move(from, to, 0);
+}
+
+bool MovePathReplacing(const fs::path& from, const fs::path& to) {
+    return Move(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool RemoveEmptyFolder(const fs::path& folder) {
+    const std::wstring name = LongPath(folder);
+    return Patiently(folder, L"removed", [&] { return RemoveDirectoryW(name.c_str()) != 0; });
 }
 
 static constexpr DWORD SmallFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -113,19 +218,17 @@ static DWORD WriteAndFlush(const std::wstring& name, std::string_view bytes) {
     return FlushFileBuffers(out.get()) ? 0 : GetLastError();
 }
 
-// The new content was written beside the file, so its folder and drive are fine: a refusal now
-// comes from the file in the way (open in another program, read-only, or a folder of that name),
-// which is what ReplaceFileW's ERROR_UNABLE_TO_REMOVE_REPLACED says.
-static DWORD Replace(const std::wstring& from, const std::wstring& to) {
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
-        DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
-        // A virus scanner looking at the file holds it a moment: that doesn't last.
-        if (attempt == 4) return ERROR_UNABLE_TO_REMOVE_REPLACED;
-        Sleep(100);
-    }
+// The new content was written beside the file, so its folder and drive are fine: a refusal that
+// outlasts the wait for another program comes from the file in the way (open in another program,
+// read-only, or a folder of that name), which is what ReplaceFileW's ERROR_UNABLE_TO_REMOVE_REPLACED
+// says.
+static DWORD Replace(const fs::path& file, const std::wstring& from, const std::wstring& to) {
+    if (Patiently(file, L"replaced", [&] {
+            return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        }))
+        return 0;
+    DWORD error = GetLastError();
+    return IsInUseError(error) ? ERROR_UNABLE_TO_REMOVE_REPLACED : error;
 }
 
 bool WriteWholeFile(const fs::path& file, std::string_view bytes, unsigned long* error) {
@@ -133,7 +236,7 @@ bool WriteWholeFile(const fs::path& file, std::string_view bytes, unsigned long*
     temporary += L".saving";
     const std::wstring from = LongPath(temporary);
     DWORD failure = WriteAndFlush(from, bytes);
-    if (failure == 0) failure = Replace(from, LongPath(file));
+    if (failure == 0) failure = Replace(file, from, LongPath(file));
     if (failure == 0) return true;
     DeleteFileW(from.c_str());
     if (error) *error = failure;
@@ -205,7 +308,24 @@ static bool Gone(const fs::path& path) {
     return PathKindOf(path) == PathKind::Missing;
 }
 
-static bool RemoveTree(const fs::path& path, const FolderEntry& own, const wchar_t* removedLast) {
+// One entry's removal, tried again while another program holds it (or, for a folder whose files
+// were all deleted, while one of them is still delete-pending: Windows keeps a deleted file that
+// another program has open until that program closes it).
+static bool RemoveEntry(const fs::path& path, const FolderEntry& own, bool emptied, InUseWait& wait) {
+    std::wstring name = LongPath(path);
+    if (own.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(name.c_str(), own.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    for (;;) {
+        bool removed = IsFolder(own) ? RemoveDirectoryW(name.c_str()) != 0 : DeleteFileW(name.c_str()) != 0;
+        if (removed || Gone(path)) return true;
+        DWORD error = GetLastError();
+        bool passing = IsInUseError(error) || (IsFolder(own) && emptied && error == ERROR_DIR_NOT_EMPTY);
+        if (!wait.Again(error, passing)) return false;
+    }
+}
+
+static bool RemoveTree(const fs::path& path, const FolderEntry& own, const wchar_t* removedLast,
+                       InUseWait& wait) {
     if (IsFolder(own) && !IsLink(own)) {
         bool emptied = true;
         const FolderEntry* last = nullptr;
@@ -214,23 +334,21 @@ static bool RemoveTree(const fs::path& path, const FolderEntry& own, const wchar
             if (removedLast && _wcsicmp(entry.cFileName, removedLast) == 0)
                 last = &entry;
             else
-                emptied = RemoveTree(path / entry.cFileName, entry, removedLast) && emptied;
+                emptied = RemoveTree(path / entry.cFileName, entry, removedLast, wait) && emptied;
         }
-        if (last && emptied) emptied = RemoveTree(path / last->cFileName, *last, removedLast);
+        if (last && emptied) emptied = RemoveTree(path / last->cFileName, *last, removedLast, wait);
         if (!emptied) return false;
+        return RemoveEntry(path, own, true, wait);
     }
-    std::wstring name = LongPath(path);
-    if (own.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(name.c_str(), own.dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-    if (IsFolder(own))
-        RemoveDirectoryW(name.c_str());
-    else
-        DeleteFileW(name.c_str());
-    return Gone(path);
+    return RemoveEntry(path, own, false, wait);
 }
 
 bool RemoveWithoutFollowingLinks(const fs::path& path, const wchar_t* removedLast) {
     FolderEntry entry;
     if (!DescribePath(path, entry)) return Gone(path);
-    return RemoveTree(path, entry, removedLast);
+    InUseWait wait;
+    bool gone = RemoveTree(path, entry, removedLast, wait);
+    wait.Report(path, gone, L"deleted");
+    SetLastError(gone ? 0 : wait.Failure());
+    return gone;
 }

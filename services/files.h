@@ -30,10 +30,27 @@ std::optional<bool> IsEmptyFolder(const fs::path& folder);
 // may lie deep); true when the folder exists afterwards. Otherwise `error`, when given, receives
 // why (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ...; ERROR_FILE_EXISTS when a file is in the way).
 bool CreateFolders(const fs::path& folder, unsigned long* error = nullptr);
+// A fresh file is often held open for a moment by another program (a virus scanner looking at it,
+// an indexer, a backup) without delete sharing; moving, renaming or deleting it, or the folder that
+// holds it, then fails with one of these errors.
+bool IsInUseError(DWORD error);
+// How long one move, rename or delete waits at most for such a program to let go:
+// GRAVELORN_SETUP_FILE_WAIT seconds ("2.5"), 10 by default.
+DWORD FileWaitLimitMs();
+
+// The moves, renames and deletes of the setup's own files. Each tries again on an in-use error,
+// after pauses that start at 50 ms and double, until FileWaitLimitMs has passed in all, and stops
+// early on cancel (GetLastError() then says ERROR_CANCELLED); every other error fails at once. An
+// operation that had to wait leaves one log line saying for how long and how it ended.
+//
 // Deletes one file; true when there was one and it is gone. GetLastError() says why not.
 bool DeleteOneFile(const fs::path& file);
 // Renames a file or folder on its drive; false with GetLastError() set when it can't.
 bool MovePath(const fs::path& from, const fs::path& to);
+// The same, replacing a file that is in the way.
+bool MovePathReplacing(const fs::path& from, const fs::path& to);
+// Removes a folder that is empty; false with GetLastError() set (ERROR_DIR_NOT_EMPTY) otherwise.
+bool RemoveEmptyFolder(const fs::path& folder);
 
 // The small files the setup keeps (the build marker, the update note, the leftover record, a
 // download's source record, the marks of its folders) are read and written whole by these two,
@@ -79,5 +96,6 @@ std::uint64_t DirectorySize(const fs::path& path);
 // Deletes a file, or a folder with everything in it, read-only files too. A link or junction is
 // removed itself, never what it leads to (the standard library's remove_all follows folder links
 // here). In every folder an entry named `removedLast` (ignoring case) goes only once everything
-// else in that folder has gone. True when the path is gone.
+// else in that folder has gone. True when the path is gone; otherwise GetLastError() says why the
+// first entry that stayed couldn't go. One wait for in-use files serves the whole tree.
 bool RemoveWithoutFollowingLinks(const fs::path& path, const wchar_t* removedLast = nullptr);

@@ -1,5 +1,7 @@
 #include "services/retry.h"
 
+#include "services/text.h"
+
 #include <cwchar>
 
 bool Retryable(AttemptEnding ending, DWORD status) {
@@ -16,15 +18,6 @@ bool Retryable(AttemptEnding ending, DWORD status) {
 
 DWORD RetryPause(AttemptEnding ending, int attempt, const NetworkLimits& limits) {
     return ending == AttemptEnding::Mismatch ? 0 : limits.pauseMs << attempt;
-}
-
-std::wstring SecondsText(DWORD milliseconds) {
-    wchar_t text[32];
-    if (milliseconds % 1000 == 0)
-        swprintf(text, 32, L"%lu s", static_cast<unsigned long>(milliseconds / 1000));
-    else
-        swprintf(text, 32, L"%.1f s", milliseconds / 1000.0);
-    return text;
 }
 
 std::wstring EndingCause(AttemptEnding ending, DWORD status, const NetworkLimits& limits) {

@@ -27,5 +27,3 @@ bool Retryable(AttemptEnding ending, DWORD status);
 DWORD RetryPause(AttemptEnding ending, int attempt, const NetworkLimits& limits);
 // Why an attempt ended, for the log: "the transfer stalled", "no answer within 60 s", ...
 std::wstring EndingCause(AttemptEnding ending, DWORD status, const NetworkLimits& limits);
-// "2 s", "0.1 s".
-std::wstring SecondsText(DWORD milliseconds);

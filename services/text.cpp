@@ -126,3 +126,13 @@ void CleanLine(std::string_view bytes, std::string& out) {
     std::wstring text = size > 0 ? Convert(CP_ACP, bytes, size) : std::wstring{};
     CleanUtf8(ToUtf8(text), out);
 }
+
+std::wstring SecondsText(unsigned long milliseconds) {
+    wchar_t text[32];
+    if (milliseconds % 1000 == 0)
+        swprintf(text, 32, L"%lu s", milliseconds / 1000);
+    else
+        swprintf(text, 32, L"%.1f s", milliseconds / 1000.0);
+    return text;
+}
+

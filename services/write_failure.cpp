@@ -65,6 +65,14 @@ void WriteWholeFileOrFail(const fs::path& file, std::string_view bytes) {
     if (!WriteWholeFile(file, bytes, &error)) throw Failed(FileWriteFailureMessage(file, error));
 }
 
+std::wstring InUseMessage(const std::wstring& before, const fs::path& path, const std::wstring& after,
+                          DWORD error) {
+    if (error == ERROR_CANCELLED) return L"Cancelled.";
+    if (!IsInUseError(error)) return {};
+    return before + path.wstring() + after + L": another program (often a virus scanner) is using " +
+           (IsExistingFolder(path) ? L"a file in it" : L"it") + L". Try again in a minute.";
+}
+
 // The query wants a folder that exists; a file, or a folder that couldn't be made, asks its parent.
 bool FreeBytes(const fs::path& path, std::uint64_t& free) {
     for (fs::path folder = path; !folder.empty(); folder = folder.parent_path()) {

@@ -17,6 +17,13 @@ std::wstring FileWriteFailureMessage(const std::filesystem::path& file, DWORD er
 // run after a kill, or the next run, is told by. A failure ends the job with its cause.
 void WriteWholeFileOrFail(const std::filesystem::path& file, std::string_view bytes);
 
+// A move or delete of the setup's own file or folder that services/files gave up on with `error`:
+// "<before><path><after>: another program (often a virus scanner) is using it (or: a file in it).
+// Try again in a minute." when another program held it past the wait, "Cancelled." when the wait
+// was cancelled, and empty for any other error, which the caller words.
+std::wstring InUseMessage(const std::wstring& before, const std::filesystem::path& path,
+                          const std::wstring& after, DWORD error);
+
 // Below this much free space a write that failed without telling why (a child's) most likely ran
 // out of room: every stage of an install needs more than that.
 inline constexpr std::uint64_t NearlyFullBytes = std::uint64_t(1) << 30;

@@ -10,11 +10,14 @@ JobScope::JobScope(HANDLE out) {
     SetConsole(true, out);
     ClearCancelRequest();
     ResetProgress();
+    // A file another program holds for good is waited for a moment only; a test of the wait sets its own.
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"0.2");
     // Children are only ever started inside the job, as start-up makes it.
     if (!JobObject) SetUpJobObject();
 }
 
 JobScope::~JobScope() {
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", nullptr);
     SetConsole(false, INVALID_HANDLE_VALUE);
     ClearCancelRequest();
     ResetProgress();

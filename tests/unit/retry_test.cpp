@@ -28,7 +28,4 @@ TEST(Retry, PausesDoubleAndAServerThatDidntContinueIsAskedAgainAtOnce) {
     EXPECT_EQ(RetryPause(AttemptEnding::Broken, 1, limits), 100u);
     EXPECT_EQ(RetryPause(AttemptEnding::Refused, 2, limits), 200u);
     EXPECT_EQ(RetryPause(AttemptEnding::Mismatch, 2, limits), 0u);
-    EXPECT_EQ(SecondsText(100), L"0.1 s");
-    EXPECT_EQ(SecondsText(2000), L"2 s");
-    EXPECT_EQ(SecondsText(1500), L"1.5 s");
 }

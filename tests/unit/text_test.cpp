@@ -30,6 +30,12 @@ TEST(FormatSize, MegabytesBelowOneGibibyte) {
 }
 
 // CleanUtf8's idea of valid UTF-8 is the platform converter's, which FromUtf8 goes by.
+TEST(SecondsText, WholeSecondsOrTenths) {
+    EXPECT_EQ(SecondsText(100), L"0.1 s");
+    EXPECT_EQ(SecondsText(2000), L"2 s");
+    EXPECT_EQ(SecondsText(1500), L"1.5 s");
+}
+
 TEST(CleanUtf8, TakesExactlyWhatTheConverterTakes) {
     const std::vector<std::string> cases = {
         "",
