@@ -1,11 +1,14 @@
 #include "install/git.h"
 
+#include "services/failed.h"
 #include "services/files.h"
+#include "services/hosts.h"
 #include "services/process.h"
 #include "services/text.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cwchar>
 
 std::wstring GitFailureReason(const GitAnswer& answer) {
     if (!answer.lastFatal.empty()) return FromUtf8(answer.lastFatal);
@@ -44,10 +47,67 @@ bool IsNetworkFailure(std::string_view line) {
                          "unexpected disconnect", "rpc failed", "transfer closed", "returned error: 5"});
 }
 
-std::wstring GitNetworkOptions(const std::wstring& proxy, const std::wstring& lowSpeedTime) {
-    std::wstring options;
-    if (!proxy.empty()) options += L"-c http.proxy=" + proxy + L" ";
-    return options + L"-c http.lowSpeedLimit=1000 -c http.lowSpeedTime=" + lowSpeedTime;
+GitRefusal RefusalIn(std::string_view lines) {
+    std::string text = Lower(lines);
+    // A 404 of smart HTTP is "repository '<url>' not found"; GitHub says "Repository not found." too.
+    if (HasAny(text, {"returned error: 404", "repository not found"}) ||
+        (text.find("fatal: repository '") != std::string::npos && text.find("' not found") != std::string::npos))
+        return GitRefusal::NotFound;
+    // A 401 asks for a user name, which nothing may give: Git then says it couldn't read one.
+    if (HasAny(text, {"returned error: 401", "returned error: 403", "authentication failed",
+                      "could not read username", "could not read password", "terminal prompts disabled",
+                      "user interactivity has been disabled"}))
+        return GitRefusal::Refused;
+    return GitRefusal::None;
+}
+
+std::wstring RefusalMessage(GitRefusal refusal, const std::wstring& url) {
+    switch (refusal) {
+    case GitRefusal::Refused:
+        return L"GitHub refused access to the project's repository (" + url +
+               L"): it may have moved or become private. Check the address, or try again later.";
+    case GitRefusal::NotFound:
+        return L"GitHub says the project's repository (" + url +
+               L") wasn't found: it may have moved or been deleted. Check the address, or try again later.";
+    case GitRefusal::None: break;
+    }
+    return {};
+}
+
+void ThrowIfRefused(const GitAnswer& answer) {
+    std::wstring message = RefusalMessage(RefusalIn(answer.recent), WithoutCredentials(ProjectCloneUrl()));
+    if (!message.empty()) throw Failed(message);
+}
+
+std::wstring GitNetworkOptions(const std::wstring& lowSpeedTime) {
+    return L"-c http.lowSpeedLimit=1000 -c http.lowSpeedTime=" + lowSpeedTime;
+}
+
+// Git reads at most this many settings from its environment here; a larger count isn't the user's.
+static constexpr unsigned long MaxConfigCount = 1000;
+
+std::vector<EnvironmentSetting> GitEnvironment(const std::wstring& proxy,
+                                               const std::optional<std::wstring>& configCount) {
+    unsigned long first = 0;
+    if (configCount && !configCount->empty() && configCount->size() <= 4 &&
+        configCount->find_first_not_of(L"0123456789") == std::wstring::npos)
+        first = std::wcstoul(configCount->c_str(), nullptr, 10);
+    if (first > MaxConfigCount) first = 0;
+    // An empty helper clears the list of helpers that every configuration file before it named.
+    std::vector<std::pair<std::wstring, std::wstring>> config = {{L"credential.helper", L""}};
+    if (!proxy.empty()) config.emplace_back(L"http.proxy", proxy);
+    std::vector<EnvironmentSetting> settings = {
+        {L"GIT_TERMINAL_PROMPT", L"0"},
+        {L"GCM_INTERACTIVE", L"never"},
+        {L"GIT_ASKPASS", L""},
+        {L"GIT_CONFIG_COUNT", std::to_wstring(first + config.size())},
+    };
+    for (size_t i = 0; i < config.size(); ++i) {
+        std::wstring n = std::to_wstring(first + i);
+        settings.push_back({L"GIT_CONFIG_KEY_" + n, config[i].first});
+        settings.push_back({L"GIT_CONFIG_VALUE_" + n, config[i].second});
+    }
+    return settings;
 }
 
 std::vector<std::string> SplitNul(std::string_view text) {
@@ -62,9 +122,10 @@ std::vector<std::string> SplitNul(std::string_view text) {
     return parts;
 }
 
-Git::Git(const Job& job, std::wstring networkOptions)
+Git::Git(const Job& job, std::wstring networkOptions, const std::wstring& proxy)
     : program_(job.gitExe), install_(job.installFolder), checkout_(job.checkoutFolder),
-      gitFolder_(GitFolderOf(job.checkoutFolder)), network_(std::move(networkOptions)) {}
+      gitFolder_(GitFolderOf(job.checkoutFolder)), network_(std::move(networkOptions)),
+      environment_(EnvironmentBlockWith(GitEnvironment(proxy, EnvironmentValue(L"GIT_CONFIG_COUNT")))) {}
 
 static constexpr size_t RecentLines = 8;
 
@@ -77,14 +138,15 @@ GitAnswer Git::Collect(const std::wstring& arguments, const fs::path& workingFol
         if (line.starts_with("fatal:")) answer.lastFatal = line;
         if (recent.size() == RecentLines) recent.erase(recent.begin());
         recent.push_back(line.substr(0, 1024));
-    });
+    }, environment_);
     for (const std::string& line : recent)
         answer.recent += line + "\n";
     return answer;
 }
 
 DWORD Git::Run(const std::wstring& arguments) const {
-    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring());
+    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring(), {},
+                      environment_);
 }
 
 GitAnswer Git::RunOverNetwork(const std::wstring& arguments) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include "install/job.h"
+#include "services/environment.h"
 
 #include <windows.h>
 
@@ -25,9 +26,24 @@ std::wstring GitFailureReason(const GitAnswer& answer);
 bool IsNetworkFailure(std::string_view line);
 // The proxy wants a sign-in (407), which Setup can't give.
 bool AsksForProxySignIn(std::string_view line);
-// Git's options for commands that use the network: the proxy WinHTTP found (empty: none) and a
-// stall limit of Git's own, so that a connection that stops delivering is given up.
-std::wstring GitNetworkOptions(const std::wstring& proxy, const std::wstring& lowSpeedTime = L"60");
+// GitHub's answer that the project's repository is closed to Setup (401, 403: moved, made private)
+// or isn't there (404), as Git words it; nothing for any other failure.
+enum class GitRefusal { None, Refused, NotFound };
+GitRefusal RefusalIn(std::string_view lines);
+// The job's message for a refusal of the project's repository at `url`; empty for none.
+std::wstring RefusalMessage(GitRefusal refusal, const std::wstring& url);
+// Ends the job with the refusal message when Git's last lines tell one.
+void ThrowIfRefused(const GitAnswer& answer);
+// Git's options for commands that use the network: a stall limit of Git's own, so that a connection
+// that stops delivering is given up.
+std::wstring GitNetworkOptions(const std::wstring& lowSpeedTime = L"60");
+// What every Git run of the job gets in its environment: nothing that waits for a person (no
+// terminal prompt, no askpass program, Git Credential Manager told never to ask, and no credential
+// helper at all: the project's repository is public), and the proxy WinHTTP found (empty: none) as
+// a setting Git reads from its environment, where a user name and password in it stay off every
+// command line. `configCount` is a GIT_CONFIG_COUNT already set: those settings stay, these follow.
+std::vector<EnvironmentSetting> GitEnvironment(const std::wstring& proxy,
+                                               const std::optional<std::wstring>& configCount);
 // The parts of Git's -z output, without empty ones.
 std::vector<std::string> SplitNul(std::string_view text);
 
@@ -35,7 +51,7 @@ std::vector<std::string> SplitNul(std::string_view text);
 // change it run from the install folder, queries from the working copy itself.
 class Git {
   public:
-    Git(const Job& job, std::wstring networkOptions);
+    Git(const Job& job, std::wstring networkOptions, const std::wstring& proxy = {});
 
     // Git with "-C <checkout> <arguments>": the exit code.
     DWORD Run(const std::wstring& arguments) const;
@@ -63,4 +79,5 @@ class Git {
     fs::path checkout_;
     fs::path gitFolder_;
     std::wstring network_;
+    std::wstring environment_;
 };

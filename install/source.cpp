@@ -108,6 +108,10 @@ void Clone(const Job& job, const Git& git, const NetworkLimits& limits) {
     for (int attempt = 0;; ++attempt) {
         GitAnswer answer = git.Clone(ProjectCloneUrl(), staging);
         if (answer.exitCode == 0) break;
+        if (RefusalIn(answer.recent) != GitRefusal::None) {
+            DropClone(job, staging);
+            ThrowIfRefused(answer);
+        }
         if (AsksForProxySignIn(answer.recent)) {
             DropClone(job, staging);
             throw Failed(ProxySignIn);
@@ -180,7 +184,9 @@ void PrepareSource(const Job& job) {
     ClearInterruptedClone(job);
     // Git's transfers keep the limits the setup's own downloads have.
     const NetworkLimits limits = CurrentNetworkLimits();
-    const Git git(job, GitNetworkOptions(ProxyForUrl(ProjectCloneUrl()), GitStallSeconds(limits)));
+    const std::wstring proxy = ProxyForUrl(ProjectCloneUrl());
+    if (!proxy.empty()) Log(L"Git goes through the proxy " + WithoutCredentials(proxy) + L".");
+    const Git git(job, GitNetworkOptions(GitStallSeconds(limits)), proxy);
     if (Exists(job.checkoutFolder / L".git")) {
         Stage(L"Updating the source code");
         if (!IsUsableGitFolder(job.checkoutFolder / L".git")) throw Failed(NotACopyMessage(job));

@@ -330,9 +330,11 @@ void SourceUpdate::RefuseOtherGit() const {
 
 void SourceUpdate::Fetch() {
     WriteNote({"fetch", {}, {}, {}});
-    // Without a network the fetch fails and the build goes on with what is there.
-    git_.RunOverNetwork(L"fetch --tags origin");
+    // Without a network the fetch fails and the build goes on with what is there; a repository that
+    // is closed or gone is another matter.
+    GitAnswer answer = git_.RunOverNetwork(L"fetch --tags origin");
     DeleteNote();
+    if (answer.exitCode != 0) ThrowIfRefused(answer);
 }
 
 bool SourceUpdate::Pull(const std::string& branch) {
@@ -350,9 +352,11 @@ bool SourceUpdate::Pull(const std::string& branch) {
         WriteNote({"pull", *head, *upstream, branch});
         noted = true;
     }
-    bool pulled = git_.RunOverNetwork(L"pull --ff-only").exitCode == 0;
+    GitAnswer answer = git_.RunOverNetwork(L"pull --ff-only");
+    bool pulled = answer.exitCode == 0;
     if (noted && !pulled) Settle(*head);
     if (pulled) DeleteNote();
+    if (!pulled) ThrowIfRefused(answer);
     return pulled;
 }
 

@@ -188,10 +188,17 @@ bool UsableWorkingFolder(const std::wstring& folder) {
 // moment (a virus scanner, and Wine under load), so a start is tried again unless the program or
 // folder simply isn't there.
 PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
-                      const std::wstring& workingDirectory) {
+                      const std::wstring& workingDirectory, const std::wstring& environment) {
     const std::wstring failure = L"Couldn't start: " + WithoutCredentials(commandLine);
     if (!JobObject || !program.is_absolute() || !UsableWorkingFolder(workingDirectory)) throw Failed(failure);
-    PipedStart how{workingDirectory, CREATE_NO_WINDOW, true, nullptr, program.c_str(), JobObject.get(), true};
+    std::wstring block = environment;
+    PipedStart how{workingDirectory,
+                   DWORD(CREATE_NO_WINDOW | (block.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT)),
+                   true,
+                   block.empty() ? nullptr : block.data(),
+                   program.c_str(),
+                   JobObject.get(),
+                   true};
     for (int attempt = 0;; ++attempt) {
         PipedChild child = StartPiped(commandLine, how);
         if (!child.output) throw Failed(L"Couldn't create a pipe.");
@@ -363,10 +370,10 @@ void EndLeftovers(HANDLE child, const std::wstring& name) {
 } // namespace
 
 DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
-                 const LineHandler& handler) {
+                 const LineHandler& handler, const std::wstring& environment) {
     const std::wstring tail = arguments.empty() ? std::wstring() : L" " + arguments;
     Log(L"$ " + WithoutCredentials(ProgramName(program) + tail));
-    PipedChild child = StartInJob(program, Quote(program.wstring()) + tail, workingDirectory);
+    PipedChild child = StartInJob(program, Quote(program.wstring()) + tail, workingDirectory, environment);
     HANDLE process = child.started.hProcess;
     ChildOutput output(handler);
     {

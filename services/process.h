@@ -68,6 +68,7 @@ std::wstring ProgramName(const fs::path& program);
 // stderr in one pipe whose lines go to the handler and the log. The log shows "$ " + the
 // program's name + the arguments. The child's exit ends the wait: what is left in the pipe is
 // read, then whatever the child left running is ended. Returns the child's exit code; throws
-// Failed when it can't start or on cancel.
+// Failed when it can't start or on cancel. `environment`, when not empty, is the child's whole
+// environment block (services/environment.h); otherwise it gets this process's.
 DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
-                 const LineHandler& handler = {});
+                 const LineHandler& handler = {}, const std::wstring& environment = {});

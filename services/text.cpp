@@ -128,11 +128,12 @@ void CleanLine(std::string_view bytes, std::string& out) {
 }
 
 std::wstring SecondsText(unsigned long milliseconds) {
+    // To the nearest tenth, as a wait measured on a clock comes out a few milliseconds over.
+    unsigned long tenths = (milliseconds + 50) / 100;
     wchar_t text[32];
-    if (milliseconds % 1000 == 0)
-        swprintf(text, 32, L"%lu s", milliseconds / 1000);
+    if (tenths % 10 == 0)
+        swprintf(text, 32, L"%lu s", tenths / 10);
     else
-        swprintf(text, 32, L"%.1f s", milliseconds / 1000.0);
+        swprintf(text, 32, L"%lu.%lu s", tenths / 10, tenths % 10);
     return text;
 }
-

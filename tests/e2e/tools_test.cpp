@@ -3,6 +3,7 @@
 #include "services/download.h"
 #include "services/resume.h"
 #include "services/text.h"
+#include "tests/support/held_file.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 
@@ -262,3 +263,38 @@ TEST(NetworkInstall, ASetupKilledDuringADownloadContinuesItOnTheNextRun) {
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_TRUE(fs::exists(tools / L"Clang" / L"unpacked-by-gravelorn-setup.txt"));
 }
+
+// A virus scanner looks at the files tar has just unpacked, holding them (and, as Wine needs, their
+// folder) without delete sharing: for a moment the move into place waits it out; held for minutes,
+// the job ends after its wait with what holds it up.
+TEST(ToolsDownloadInstall, AScannerHoldingTheUnpackedFilesIsWaitedOutOrNamed) {
+    const struct {
+        double seconds;
+        DWORD exitCode;
+    } cases[] = {{3, 0}, {120, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        TempFolder folder;
+        const fs::path staging = folder / L"install" / L"tools" / L"Git.unpacking";
+        Machine machine({L"git.exe"}, "ok");
+        ScannerLook look(staging, L"README.portable", c.seconds);
+        ULONGLONG start = GetTickCount64();
+        RunResult run = machine.Install(folder / L"install");
+        ULONGLONG took = GetTickCount64() - start;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(Has(run.output, "\n(" + ToUtf8(staging.wstring()) +
+                                            " was in use by another program; moved after waiting "))
+                << run.output;
+            EXPECT_TRUE(UnpackedBySetup(folder / L"install" / L"tools" / L"Git"));
+        } else {
+            EXPECT_EQ(LastLine(run.output), "Couldn't move " + ToUtf8(staging.wstring()) +
+                                                " into place: another program (often a virus scanner) is "
+                                                "using a file in it. Try again in a minute.");
+            EXPECT_TRUE(Has(run.output, "\n(" + ToUtf8(staging.wstring()) +
+                                            " is still in use by another program after "));
+            EXPECT_LT(took, 30000u);
+        }
+    }
+}
+

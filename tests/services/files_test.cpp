@@ -1,12 +1,18 @@
+#include "services/failed.h"
 #include "services/files.h"
+#include "services/text.h"
 #include "services/unique.h"
+#include "services/write_failure.h"
 #include "tests/support/held_file.h"
+#include "tests/support/job.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 TEST(DirectorySize, OfFilesFoldersAndNothing) {
     TempFolder folder{L"size"};
@@ -181,6 +187,7 @@ TEST(WriteWholeFile, AKillAtAnyInstantLeavesAWholeContent) {
 // Another program holding the file keeps the replace from happening: the file keeps its old
 // content rather than losing it, and the new content isn't left lying beside it.
 TEST(WriteWholeFile, TheOldContentStaysWhenTheReplaceCantHappen) {
+    JobScope job;
     TempFolder folder{L"write-held"};
     const fs::path file = folder / L"built-by-setup.txt";
     ASSERT_TRUE(WriteWholeFile(file, "old\r\n"));
@@ -193,3 +200,106 @@ TEST(WriteWholeFile, TheOldContentStaysWhenTheReplaceCantHappen) {
     EXPECT_EQ(ReadBytes(file), "old\r\n");
     EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"built-by-setup.txt"});
 }
+
+namespace {
+
+// The moves and deletes the job makes of its own files, each of a folder holding inside.txt or of
+// that file (`path`: which of the two).
+struct FileOperation {
+    const char* name;
+    std::function<bool(const fs::path& path)> run;
+    const wchar_t* done; // the log line's word for it
+    bool ofTheFile = false;
+    fs::path Path(const fs::path& folder) const { return ofTheFile ? folder / L"inside.txt" : folder; }
+};
+const FileOperation Operations[] = {
+    {"moving the folder", [](const fs::path& folder) { return MovePath(folder, folder.wstring() + L".moved"); },
+     L"moved"},
+    {"deleting the file", [](const fs::path& file) { return DeleteOneFile(file); }, L"deleted", true},
+    {"deleting the tree", [](const fs::path& folder) { return RemoveWithoutFollowingLinks(folder); },
+     L"deleted"},
+};
+
+fs::path FolderWithAFile(const fs::path& in) {
+    const fs::path folder = in / L"Git.unpacking";
+    WriteBytes(folder / L"inside.txt", "fresh");
+    return folder;
+}
+
+} // namespace
+
+// A scanner that looks at fresh files for a moment is waited out, with one line saying how long.
+TEST(FileWait, AMomentaryHoldIsWaitedOut) {
+    InProcessJob job(L"wait-moment");
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"20");
+    for (const FileOperation& operation : Operations) {
+        SCOPED_TRACE(operation.name);
+        TempFolder folder{L"wait"};
+        const fs::path held = FolderWithAFile(folder.path());
+        ScannerLook look(held, L"inside.txt", 0.7);
+        ASSERT_TRUE(look.Holding());
+        job.RestartLog();
+        EXPECT_TRUE(operation.run(operation.Path(held)));
+        EXPECT_TRUE(look.LetGo()) << "done only once the holder let go";
+        std::vector<std::string> lines = job.LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string start = "(" + ToUtf8(operation.Path(held).wstring()) +
+                                  " was in use by another program; " +
+                                  ToUtf8(operation.done) + " after waiting ";
+        EXPECT_EQ(lines[0].substr(0, start.size()), start);
+    }
+}
+
+// Held past the wait, each fails with the holder's error, says so once, and words the failure
+// for the user; an error that no waiting mends fails at once, without a line.
+TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
+    InProcessJob job(L"wait-long");
+    for (const FileOperation& operation : Operations) {
+        SCOPED_TRACE(operation.name);
+        TempFolder folder{L"wait"};
+        const fs::path held = FolderWithAFile(folder.path());
+        ScannerLook look(held, L"inside.txt", 600);
+        ASSERT_TRUE(look.Holding());
+        job.RestartLog();
+        EXPECT_FALSE(operation.run(operation.Path(held)));
+        DWORD error = GetLastError();
+        EXPECT_TRUE(IsInUseError(error)) << error;
+        std::vector<std::string> lines = job.LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(FromUtf8(lines[0]), StillInUse(operation.Path(held)));
+        EXPECT_EQ(InUseMessage(L"Couldn't move ", held, L" into place", error),
+                  L"Couldn't move " + held.wstring() +
+                      L" into place: another program (often a virus scanner) is using a file in it. Try again in "
+                      L"a minute.");
+    }
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
+    TempFolder folder{L"wait"};
+    job.RestartLog();
+    EXPECT_FALSE(MovePath(folder / L"missing", folder / L"elsewhere"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteOneFile(folder / L"missing"));
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"missing", L"", ERROR_FILE_NOT_FOUND), L"");
+    EXPECT_TRUE(job.LogLines().empty());
+}
+
+// Cancel ends the wait at its next look: the job ends as cancelled, not with a file's message.
+TEST(FileWait, CancelEndsTheWait) {
+    InProcessJob job(L"wait-cancel");
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
+    TempFolder folder{L"wait"};
+    const fs::path held = FolderWithAFile(folder.path());
+    ScannerLook look(held, L"inside.txt", 600);
+    ASSERT_TRUE(look.Holding());
+    job.RestartLog();
+    std::thread cancel([] {
+        Sleep(300);
+        RequestCancel();
+    });
+    EXPECT_FALSE(RemoveWithoutFollowingLinks(held));
+    DWORD error = GetLastError();
+    cancel.join();
+    EXPECT_EQ(error, DWORD(ERROR_CANCELLED));
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED), L"Cancelled.");
+    EXPECT_TRUE(job.LogLines().empty());
+}
+

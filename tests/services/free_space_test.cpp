@@ -191,6 +191,7 @@ TEST_F(FreeSpace, AFileHeldOpenLeavesItsCategoryOutOfFreed) {
     }
     EXPECT_EQ(LogLines(),
               (std::vector<std::wstring>{L"== Freeing up space", LeftoversLine + L"3 MB",
+                                         StillInUse(Checkout(L"build/held.obj")),
                                          L"(some of it couldn't be deleted)", ToolsLine + L"2 MB"}));
     EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 2 MB" + FreedTail);
     EXPECT_TRUE(Exists(Checkout(L"build/held.obj")));
@@ -209,7 +210,7 @@ TEST_F(FreeSpace, AToolFolderThatCannotBeEmptiedKeepsItsMark) {
     }
     EXPECT_EQ(LogLines(),
               (std::vector<std::wstring>{L"== Freeing up space", LeftoversLine + L"0 MB", ToolsLine + L"2 MB",
-                                         L"(some of it couldn't be deleted)"}));
+                                         StillInUse(Tools(L"CMake")), L"(some of it couldn't be deleted)"}));
     EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 0 MB" + FreedTail);
     EXPECT_FALSE(Exists(Tools(L"CMake/bin")));
     EXPECT_TRUE(UnpackedBySetup(Tools(L"CMake")));
@@ -310,7 +311,8 @@ TEST_F(DiscImage, AnImageHeldOpenIsReportedAndKept) {
         HeldFile held(job.choices.source);
         DeleteDiscImage(job);
     }
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"Couldn't delete the disc image " + job.choices.source});
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{StillInUse(job.choices.source),
+                                                     L"Couldn't delete the disc image " + job.choices.source}));
     EXPECT_EQ(job.completionMessage, L"Done.");
     EXPECT_TRUE(Exists(job.choices.source));
 }

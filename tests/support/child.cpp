@@ -1,5 +1,7 @@
 #include "tests/support/child.h"
 
+#include "services/environment.h"
+
 #include <cwchar>
 
 std::wstring EnvironmentVariable(const wchar_t* name) {
@@ -9,29 +11,10 @@ std::wstring EnvironmentVariable(const wchar_t* name) {
 }
 
 std::wstring EnvironmentBlock(const EnvironmentChanges& changes) {
-    struct IgnoringCase {
-        bool operator()(const std::wstring& a, const std::wstring& b) const {
-            return _wcsicmp(a.c_str(), b.c_str()) < 0;
-        }
-    };
-    std::map<std::wstring, std::wstring, IgnoringCase> variables;
-    wchar_t* block = GetEnvironmentStringsW();
-    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
-        std::wstring text = entry;
-        size_t equals = text.find(L'=', 1);
-        if (equals != std::wstring::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    FreeEnvironmentStringsW(block);
-    for (const auto& [name, value] : changes) {
-        if (value.empty())
-            variables.erase(name);
-        else
-            variables[name] = value;
-    }
-    std::wstring result;
-    for (const auto& [name, value] : variables)
-        result += name + L"=" + value + L'\0';
-    return result + L'\0';
+    std::vector<EnvironmentSetting> settings;
+    for (const auto& [name, value] : changes)
+        settings.push_back({name, value.empty() ? std::nullopt : std::optional<std::wstring>(value)});
+    return EnvironmentBlockWith(settings);
 }
 
 Child::Child(const std::wstring& commandLine, const ChildOptions& options) {

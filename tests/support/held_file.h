@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 class HeldFile {
   public:
     explicit HeldFile(const fs::path& file)
@@ -19,6 +21,27 @@ class HeldFile {
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
+
+  private:
+    Child child_;
+};
+
+// A virus scanner's look at a folder as it fills: fixture_hold_file holds the folder and a file in
+// it, once each appears, without delete sharing (Wine renames a folder whose files are held, unless
+// the folder itself is held too), and lets go of both `seconds` after it has them.
+class ScannerLook {
+  public:
+    ScannerLook(const fs::path& folder, const std::wstring& file, double seconds)
+        : child_(L"\"" + FixtureExe(L"fixture_hold_file").wstring() + L"\" --appearing \"" + folder.wstring() +
+                     L"\" \"" + file + L"\" " + std::to_wstring(seconds),
+                 {}) {}
+    // Waits until it holds both; false when it ended first.
+    bool Holding() { return child_.ReadUntil("held\n"); }
+    // Whether it ended by itself, having let go.
+    bool LetGo() {
+        DWORD exitCode = 1;
+        return child_.WaitFor(0, exitCode) && exitCode == 0;
+    }
 
   private:
     Child child_;

@@ -6,12 +6,18 @@
 #include "services/process.h"
 #include "services/report.h"
 
+// A file another program holds for good is waited for a moment only; a test of the wait sets its own.
+static constexpr wchar_t TestFileWait[] = L"0.2";
+
+std::wstring StillInUse(const fs::path& path) {
+    return L"(" + fs::path(path).make_preferred().wstring() + L" is still in use by another program after " + TestFileWait + L" s)";
+}
+
 JobScope::JobScope(HANDLE out) {
     SetConsole(true, out);
     ClearCancelRequest();
     ResetProgress();
-    // A file another program holds for good is waited for a moment only; a test of the wait sets its own.
-    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"0.2");
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", TestFileWait);
     // Children are only ever started inside the job, as start-up makes it.
     if (!JobObject) SetUpJobObject();
 }

@@ -15,6 +15,9 @@ class JobScope {
     JobScope& operator=(const JobScope&) = delete;
 };
 
+// The log line of a move or delete that gave up on a path another program held past JobScope's wait.
+std::wstring StillInUse(const fs::path& path);
+
 // A job in this process with a folder of its own and its setup.log there.
 class InProcessJob : public JobScope {
   public:

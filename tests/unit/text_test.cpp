@@ -34,6 +34,8 @@ TEST(SecondsText, WholeSecondsOrTenths) {
     EXPECT_EQ(SecondsText(100), L"0.1 s");
     EXPECT_EQ(SecondsText(2000), L"2 s");
     EXPECT_EQ(SecondsText(1500), L"1.5 s");
+    EXPECT_EQ(SecondsText(10003), L"10 s");
+    EXPECT_EQ(SecondsText(2960), L"3 s");
 }
 
 TEST(CleanUtf8, TakesExactlyWhatTheConverterTakes) {

@@ -11,6 +11,11 @@ The path starts with /s/<scenario>/, then the repository path
 (/narvelle/gravelorn-ashvane.git/...). Scenarios:
   ok                 serve
   signin             every request gets 407 with a Basic proxy challenge
+  auth-<token>       a proxy that wants the user "setup" with the password "secret": a request
+                     without them gets 407 with a Basic challenge; each answer comes after 50 ms
+  private-<token>    the host answers 401 with a Basic challenge, as GitHub does for a
+                     repository that went private, moved or was deleted
+  forbidden-<token>  the host answers 403
   fail<N>-<token>    the first N requests for info/refs under this token get a 502
   stall<N>-<token>   the first N requests for an object under this token stall
                      after a few bytes until the client gives up
@@ -19,6 +24,7 @@ Every request is appended to STATE_DIR/requests.log as "<scenario> <method> <url
   git_proxy.py start STATE_DIR WORLD_DIR   # background; writes STATE_DIR/ports ("proxy <port>")
   git_proxy.py stop STATE_DIR
 """
+import base64
 import os
 import shutil
 import socket
@@ -33,6 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import release_server  # noqa: E402  (its server lifetime, stop() and read_pid() serve this one too)
 
 STALL_LIMIT = 120    # seconds a stalled answer waits at most
+PROXY_USER = "Basic " + base64.b64encode(b"setup:secret").decode()
 
 
 class World:
@@ -80,11 +87,18 @@ class Handler(BaseHTTPRequestHandler):
         url = urlsplit(self.path)
         parts = url.path.split("/", 3)  # "", "s", scenario, rest
         scenario = parts[2] if len(parts) > 2 and parts[1] == "s" else ""
-        self.world.record("%s %s %s" % (scenario or "-", self.command, self.path))
+        signed = self.headers.get("Proxy-Authorization") == PROXY_USER
+        self.world.record("%s %s %s%s" % (scenario or "-", self.command, self.path, " (signed in)" if signed else ""))
         if not url.scheme or len(parts) < 4:
             return self.answer(400, b"only requests through the proxy\n")
-        if scenario == "signin":
+        if scenario == "signin" or (scenario.startswith("auth-") and not signed):
             return self.answer(407, b"sign in\n", [("Proxy-Authenticate", 'Basic realm="office"')])
+        if scenario.startswith("auth-"):
+            time.sleep(0.05)
+        if scenario.startswith("private-"):
+            return self.answer(401, b"sign in\n", [("WWW-Authenticate", 'Basic realm="GitHub"')])
+        if scenario.startswith("forbidden-"):
+            return self.answer(403, b"forbidden\n")
         rest = "/" + parts[3]
         if rest.endswith("/info/refs") and self.world.count(("refs", scenario)) <= scenario_limit(scenario, "fail"):
             return self.answer(502, b"bad gateway\n")
