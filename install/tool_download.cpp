@@ -9,6 +9,7 @@
 #include "services/process.h"
 #include "services/report.h"
 #include "services/resume.h"
+#include "services/url.h"
 #include "services/write_failure.h"
 
 #include <windows.h>
@@ -46,6 +47,10 @@ static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset&
         if (cause.empty()) cause = WriteFailureMessage(archive, result.writeError);
         if (!cause.empty()) throw Failed(cause);
     }
+    CrackedUrl server;
+    if (result.status == 0 && CrackUrl(asset.url, server))
+        throw Failed(L"Couldn't download " + tool.name + L": no answer from " + server.host +
+                     L". Check the internet connection.");
     throw Failed(L"Couldn't download " + tool.name + L".");
 }
 

@@ -26,6 +26,10 @@ std::string LlvmMingwRepository() {
     return ToUtf8(Setting(L"GRAVELORN_SETUP_LLVM_MINGW", L"mstorsjo/llvm-mingw"));
 }
 
+bool LlvmMingwRepositoryChosen() {
+    return GetEnvironmentVariableW(L"GRAVELORN_SETUP_LLVM_MINGW", nullptr, 0) > 0;
+}
+
 std::wstring ProjectCloneUrl() {
     return GitHubWebBase() + L"/narvelle/gravelorn-ashvane.git";
 }

@@ -7,6 +7,8 @@ std::wstring GitHubWebBase();      // GRAVELORN_SETUP_GITHUB, e.g. https://githu
 std::wstring GitHubApiBase();      // GRAVELORN_SETUP_GITHUB_API, e.g. https://api.github.com
 std::wstring NuGetApiBase();       // GRAVELORN_SETUP_NUGET, e.g. https://api.nuget.org
 std::string LlvmMingwRepository(); // GRAVELORN_SETUP_LLVM_MINGW, e.g. mstorsjo/llvm-mingw
+// Whether GRAVELORN_SETUP_LLVM_MINGW is set, so that a message about the repository names it.
+bool LlvmMingwRepositoryChosen();
 // The package registry's public name, shown in messages.
 inline constexpr wchar_t NuGetDisplayHost[] = L"nuget.org";
 

@@ -92,9 +92,10 @@ std::string AssetFileName(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
-std::wstring NuGetUnreachable() {
-    return std::wstring(L"Couldn't reach ") + NuGetDisplayHost +
-           L" for Python. Check the internet connection.";
+LookupWords NuGetIndexWords() {
+    return {NuGetDisplayHost,
+            std::wstring(L"Couldn't reach ") + NuGetDisplayHost + L" for Python. Check the internet connection.",
+            L"the Python package", std::wstring(L"The Python package wasn't found on ") + NuGetDisplayHost + L"."};
 }
 
 std::wstring ChecksumUnavailable() {
@@ -102,8 +103,8 @@ std::wstring ChecksumUnavailable() {
            L". Try again later.";
 }
 
-// A lookup into memory; a failure ends the job with the caller's message, a cancel as cancelled.
-std::string Lookup(const std::wstring& url, bool gitHubApi, const std::wstring& failure) {
+// A lookup into memory; a failure ends the job with the caller's words, a cancel as cancelled.
+std::string Lookup(const std::wstring& url, bool gitHubApi, const LookupWords& words) {
     std::string body;
     DownloadRequest request;
     request.url = url;
@@ -114,7 +115,13 @@ std::string Lookup(const std::wstring& url, bool gitHubApi, const std::wstring& 
     if (result.cancelled) throw Failed(L"Cancelled.");
     CheckCancelled();
     if (gitHubApi && IsRateLimited(result)) throw Failed(RateLimitMessage(result));
-    throw Failed(failure);
+    throw Failed(LookupFailureMessage(result, words));
+}
+
+// The checksum's lookups have one message whatever the answer: the package isn't used unverified.
+LookupWords ChecksumWords() {
+    std::wstring message = ChecksumUnavailable();
+    return {NuGetDisplayHost, message, {}, message};
 }
 
 bool Digits(std::string_view text) {
@@ -180,8 +187,9 @@ std::optional<ReleaseAsset> MatchReleaseAsset(std::string_view releaseJson, cons
 
 ReleaseAsset LatestReleaseAsset(const std::string& repository, const std::string& assetPattern) {
     std::wstring name = FromUtf8(repository);
-    std::string body = Lookup(GitHubApiBase() + L"/repos/" + name + L"/releases/latest", true,
-                              L"Couldn't reach GitHub to find " + name + L". Check the internet connection.");
+    std::string body =
+        Lookup(GitHubApiBase() + L"/repos/" + name + L"/releases/latest", true,
+               GitHubReleaseWords(name, LlvmMingwRepositoryChosen() && repository == LlvmMingwRepository()));
     auto asset = MatchReleaseAsset(body, assetPattern);
     if (!asset) throw Failed(L"No download of " + name + L" matched what Setup expects.");
     return *asset;
@@ -239,11 +247,10 @@ std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* read
 // The registration leaf names the catalog entry, which holds the package's hash. When either
 // can't be had, the package isn't used unverified: the job ends.
 static std::optional<Checksum> PythonChecksum(const std::string& version) {
-    std::string registration =
-        Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumUnavailable());
+    std::string registration = Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumWords());
     std::string catalogUrl = CatalogEntryUrl(registration);
     if (catalogUrl.empty()) throw Failed(ChecksumUnavailable());
-    std::string catalog = Lookup(FromUtf8(catalogUrl), false, ChecksumUnavailable());
+    std::string catalog = Lookup(FromUtf8(catalogUrl), false, ChecksumWords());
     bool readable = false;
     std::optional<Checksum> checksum = CatalogChecksum(catalog, &readable);
     if (!readable) throw Failed(ChecksumUnavailable());
@@ -252,7 +259,7 @@ static std::optional<Checksum> PythonChecksum(const std::string& version) {
 
 ReleaseAsset PythonPackage() {
     std::string index =
-        Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetUnreachable());
+        Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetIndexWords());
     std::string version = HighestPython312(index);
     if (version.empty()) throw Failed(std::wstring(L"No Python 3.12 package on ") + NuGetDisplayHost + L".");
     return ReleaseAsset{PythonPackageUrl(NuGetApiBase(), version), PythonChecksum(version)};
@@ -285,4 +292,28 @@ std::wstring RateLimitMessage(const DownloadResult& result) {
                L". Try again then.";
     return L"GitHub's hourly request limit is used up until " + until +
            L". Try again then, or set GITHUB_TOKEN to a GitHub access token and start Setup again.";
+}
+
+static bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::wstring LookupFailureMessage(const DownloadResult& result, const LookupWords& words) {
+    // No answer, or an answer whose body broke off: the connection, not the service.
+    if (result.status == 0 || result.status == 200 || result.status == 206 || words.subject.empty())
+        return words.unreachable;
+    const std::wstring status = std::to_wstring(result.status);
+    if (result.status == 404) return words.notFound;
+    if (IsRedirect(result.status))
+        return words.service + L" kept redirecting the request for " + words.subject + L" (HTTP " + status +
+               L"). Try again later.";
+    return words.service + L" answered HTTP " + status + L" when asked for " + words.subject +
+           L". Try again later.";
+}
+
+LookupWords GitHubReleaseWords(const std::wstring& repository, bool chosen) {
+    std::wstring notFound = L"The repository " + repository + L" or its latest release wasn't found on GitHub.";
+    if (chosen) notFound += L" GRAVELORN_SETUP_LLVM_MINGW names it: check that setting.";
+    return {L"GitHub", L"Couldn't reach GitHub to find " + repository + L". Check the internet connection.",
+            repository + L"'s latest release", notFound};
 }

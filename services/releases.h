@@ -59,3 +59,18 @@ bool IsRateLimited(const DownloadResult& result);
 // retry-after (seconds from now), else an hour from now.
 std::wstring RateLimitEnd(std::string_view reset, std::string_view retryAfter, uint64_t nowUnixSeconds);
 std::wstring RateLimitMessage(const DownloadResult& result);
+
+// A lookup that got no usable answer, told apart as the user can act on it: not reached (no answer,
+// or one that broke off: the connection) or reached, but answered 404 (not there), with redirects
+// that never ended, or with another status.
+struct LookupWords {
+    std::wstring service;     // the host's name for the user: "GitHub"
+    std::wstring unreachable; // the whole message for "not reached"
+    std::wstring subject;     // what was asked for: "Kitware/CMake's latest release"; empty: `unreachable`
+                              // is the message for every failure
+    std::wstring notFound;    // the whole message for a 404
+};
+std::wstring LookupFailureMessage(const DownloadResult& result, const LookupWords& words);
+// The words of a GitHub latest-release lookup; `chosen` when a setting of the user's named the
+// repository (GRAVELORN_SETUP_LLVM_MINGW), which the 404's message then points at.
+LookupWords GitHubReleaseWords(const std::wstring& repository, bool chosen);

@@ -21,11 +21,14 @@ TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
         const wchar_t* message;
     } cases[] = {
         {"cmake-api404", [] { Tool(L"CMake").resolve(); },
-         L"Couldn't reach GitHub to find Kitware/CMake. Check the internet connection."},
+         L"The repository Kitware/CMake or its latest release wasn't found on GitHub."},
         {"git-api500", [] { Tool(L"Git").resolve(); },
-         L"Couldn't reach GitHub to find git-for-windows/git. Check the internet connection."},
+         L"GitHub answered HTTP 500 when asked for git-for-windows/git's latest release. Try again later."},
+        {"ninja-apiloop", [] { Tool(L"Ninja").resolve(); },
+         L"GitHub kept redirecting the request for ninja-build/ninja's latest release (HTTP 301). Try again "
+         L"later."},
         {"ok", [] { LatestReleaseAsset("nobody/nothing", "x"); },
-         L"Couldn't reach GitHub to find nobody/nothing. Check the internet connection."},
+         L"The repository nobody/nothing or its latest release wasn't found on GitHub."},
         {"clang-noasset", [] { LatestReleaseAsset("mstorsjo/llvm-mingw", ".*"); },
          L"No download of mstorsjo/llvm-mingw matched what Setup expects."},
         {"clang-noasset", [] { Tool(L"Clang").resolve(); },
@@ -34,15 +37,21 @@ TEST(ReleaseLookup, EachServiceFailureHasItsMessage) {
          L"No download of ninja-build/ninja matched what Setup expects."},
         // Python's resolver is PythonPackage itself.
         {"python-prerelease", [] { PythonPackage(); }, L"No Python 3.12 package on nuget.org."},
-        {"python-api404", [] { PythonPackage(); },
-         L"Couldn't reach nuget.org for Python. Check the internet connection."},
+        {"python-api404", [] { PythonPackage(); }, L"The Python package wasn't found on nuget.org."},
         {"python-api500", [] { PythonPackage(); },
-         L"Couldn't reach nuget.org for Python. Check the internet connection."},
+         L"nuget.org answered HTTP 500 when asked for the Python package. Try again later."},
     };
     for (const auto& c : cases) {
         ReleaseWorldScope world(c.scenario);
         EXPECT_EQ(FailureOf(c.lookup), c.message) << c.scenario;
     }
+    // The repository a setting chose: its 404 points at the setting.
+    ReleaseWorldScope world("clang-api404");
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_LLVM_MINGW", L"someone/llvm-mingw");
+    std::wstring message = FailureOf([] { Tool(L"Clang").resolve(); });
+    SetEnvironmentVariableW(L"GRAVELORN_SETUP_LLVM_MINGW", nullptr);
+    EXPECT_EQ(message, L"The repository someone/llvm-mingw or its latest release wasn't found on GitHub. "
+                       L"GRAVELORN_SETUP_LLVM_MINGW names it: check that setting.");
 }
 
 TEST(ReleaseLookup, TheChosenAssetComesWithItsOwnDigest) {

@@ -222,3 +222,32 @@ TEST(AssetNames, TheHandMatcherGivesTheRegularExpressionsAnswers) {
     EXPECT_FALSE(AssetNameFits("a", "[a")) << "a pattern that can't be read fits nothing";
     EXPECT_FALSE(AssetNameFits(std::string(100000, '1'), "[0-9]+")) << "no file name is that long";
 }
+
+// "Not reached" (no answer, or one that broke off) is told apart from each way of "reached, but".
+TEST(LookupFailureMessage, NotReachedApartFromEachAnswer) {
+    const std::wstring unreachable =
+        L"Couldn't reach GitHub to find Kitware/CMake. Check the internet connection.";
+    const struct {
+        DWORD status;
+        std::wstring message;
+    } cases[] = {
+        {0, unreachable},
+        {200, unreachable},
+        {404, L"The repository Kitware/CMake or its latest release wasn't found on GitHub."},
+        {301, L"GitHub kept redirecting the request for Kitware/CMake's latest release (HTTP 301). Try again "
+              L"later."},
+        {503, L"GitHub answered HTTP 503 when asked for Kitware/CMake's latest release. Try again later."},
+        {403, L"GitHub answered HTTP 403 when asked for Kitware/CMake's latest release. Try again later."},
+    };
+    for (const auto& c : cases) {
+        DownloadResult result;
+        result.status = c.status;
+        EXPECT_EQ(LookupFailureMessage(result, GitHubReleaseWords(L"Kitware/CMake", false)), c.message)
+            << c.status;
+    }
+    DownloadResult notFound;
+    notFound.status = 404;
+    EXPECT_EQ(LookupFailureMessage(notFound, GitHubReleaseWords(L"someone/llvm-mingw", true)),
+              L"The repository someone/llvm-mingw or its latest release wasn't found on GitHub. "
+              L"GRAVELORN_SETUP_LLVM_MINGW names it: check that setting.");
+}

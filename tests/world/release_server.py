@@ -24,6 +24,8 @@ ninja, clang, python, project:
   apinoheaders apistall60 api503once
                      the same faults for the latest-release record (or NuGet index): no
                      answer at all; the first request stalls at 60%; the first answers 503
+  apiloop            the latest-release record answers 301 with a Location of itself, as a
+                     repository renamed in a circle would
   ratelimit          the latest-release record answers 403 as GitHub does when its hourly
                      limit is used up (x-ratelimit-remaining: 0 and the reset time)
   retryafter         the record answers 429 with a retry-after of 90 seconds
@@ -333,6 +335,14 @@ class ApiHandler(Handler):
             self.end_headers()
             self.wfile.write(b'{"assets": [')
             self.hold(5)
+        elif self.fault(tool, "apiloop"):
+            body = json.dumps({"message": "Moved Permanently", "url": self.base() + "/" + self.path.split("/", 3)[3]})
+            self.send_response(301)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Location", self.path)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body.encode())
         elif self.fault(tool, "ratelimit"):
             self.rate_limited()
         elif self.fault(tool, "retryafter"):
