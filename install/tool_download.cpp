@@ -97,6 +97,9 @@ static fs::path SystemTar() {
 static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs::path& staging,
                        const fs::path& folder) {
     const fs::path toolsFolder = archive.parent_path();
+    // Without its unpacker the verified archive stays, for a next try once tar is there.
+    const fs::path tar = SystemTar();
+    if (!IsExistingFile(tar)) throw Failed(tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
     CreateFolders(staging);
     if (!MarkUnpacking(staging)) {
         DWORD error = GetLastError();
@@ -106,16 +109,15 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     }
     DWORD exitCode = 1;
     try {
-        exitCode = RunProcess(SystemTar(),
+        exitCode = RunProcess(tar,
                               L"-xf " + Quote(archive.filename().wstring()) + L" -C " +
                                   Quote(staging.filename().wstring()),
                               toolsFolder.wstring());
     } catch (const Failed&) {
-        RemoveOwnFiles(archive);
         RemoveOwnFiles(staging);
         CheckCancelled();
-        // The one case where the Windows version is the likely cause: its tar.exe is missing.
-        throw Failed(L"Couldn't unpack " + tool.name + L" (Windows 10 1803 or later is needed).");
+        throw Failed(tar.wstring() + L" couldn't be started to unpack " + tool.name +
+                     L"; Windows 10 1803 and later include it.");
     } catch (...) {
         RemoveOwnFiles(archive);
         RemoveOwnFiles(staging);

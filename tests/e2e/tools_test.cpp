@@ -308,4 +308,3 @@ TEST(ToolsDownloadInstall, AScannerHoldingTheUnpackedFilesIsWaitedOutOrNamed) {
         }
     }
 }
-

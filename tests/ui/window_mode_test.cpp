@@ -115,6 +115,32 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     box.Press(IDOK);
 }
 
+// The window tests' prefix has no tar.exe, as a Windows older than 1803 or one that lost it: a tool
+// that had to be downloaded can't be unpacked. The job names what is missing, and the verified
+// archive stays for the next try.
+TEST(WindowInstall, AMissingTarIsNamedAndTheDownloadKept) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const fs::path tar = fs::path(system) / L"tar.exe";
+    ASSERT_FALSE(fs::exists(tar)) << "run-ui-tests.sh makes a prefix without one";
+    TempFolder temp(L"window-notar");
+    TempFolder bin(L"bin");
+    for (const wchar_t* tool : {L"cmake.exe", L"ninja.exe", L"clang++.exe", L"python.exe"})
+        fs::copy_file(WorldBin() / tool, bin / tool);
+    EnvironmentChanges environment = WithReleaseWorld(InstallEnvironment(temp));
+    environment[L"PATH"] = bin.path().wstring() + L";" + WindowsOwnPath();
+    SetupWindow setup({}, environment);
+    ASSERT_TRUE(setup.Started());
+    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow box = setup.WaitForBox(600);
+    ASSERT_NE(box.box, nullptr);
+    EXPECT_EQ(box.text, tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
+    EXPECT_TRUE(fs::exists(temp / L"install" / L"tools" / L"Git.zip"));
+    EXPECT_FALSE(fs::exists(temp / L"install" / L"tools" / L"Git.unpacking"));
+    box.Press(IDOK);
+}
+
 TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     TempFolder temp(L"window-cancel");
     SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
