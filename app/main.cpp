@@ -2,6 +2,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/window_mode.h"
+#include "services/system_dlls.h"
 #include "services/unique.h"
 
 #include <shellapi.h>
@@ -48,6 +49,7 @@ static std::vector<std::wstring> Arguments() {
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    LoadDllsFromTheSystemFolderOnly();
     std::vector<std::wstring> args = Arguments();
     Options options = ParseOptions(args);
     switch (options.mode) {

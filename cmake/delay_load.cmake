@@ -70,6 +70,8 @@ function(gravelorn_delay_load target)
         foreach(dll IN LISTS dlls)
             target_link_options(${target} PRIVATE /DELAYLOAD:${dll}.dll)
         endforeach()
+        # The imports that are left resolved from the system folder only (LOAD_LIBRARY_SEARCH_SYSTEM32).
+        target_link_options(${target} PRIVATE /DEPENDENTLOADFLAG:0x800)
         target_link_libraries(${target} PRIVATE delayimp)
         set(GRAVELORN_DELAY_LOAD "msvc" CACHE INTERNAL "")
         return()

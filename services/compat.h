@@ -18,6 +18,13 @@
 // The pre-20H1 number of the immersive dark mode attribute.
 inline constexpr DWORD DwmaUseImmersiveDarkModeOld = 19;
 
+// MSVC's delayimp.h declares the delay-load hooks const, mingw-w64's doesn't; a definition must match.
+#ifdef _MSC_VER
+#define DelayLoadHookConst const
+#else
+#define DelayLoadHookConst
+#endif
+
 // Older mingw-w64 headers lack the full-content flag of PrintWindow.
 #ifndef PW_RENDERFULLCONTENT
 #define PW_RENDERFULLCONTENT 0x00000002

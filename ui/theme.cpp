@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "services/compat.h"
+#include "services/system_dlls.h"
 #include "ui/controls.h"
 #include "ui/layout.h"
 
@@ -27,7 +28,7 @@ using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
 
 template <class Function> static Function LookUp(const wchar_t* library, const char* name) {
-    HMODULE module = LoadLibraryW(library);
+    HMODULE module = LoadSystemDll(library);
     return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
                   : nullptr;
 }

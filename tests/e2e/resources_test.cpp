@@ -202,19 +202,21 @@ static std::vector<std::string> ImportedDlls(const std::string& image, int direc
     return names;
 }
 
-// The DLLs only a job or the window needs are loaded at their first call, each toolchain its own
-// way: never at start (Wine initialises every DLL of the import table then), and a wrongly made
-// delay-import table (lld given GNU dlltool's libraries) crashes at that first call. A console
-// job without a game makes one (COM) before it ends with its message. GNU ld leaves the table's
-// directory entry empty: dlltool's own code finds its entries.
+// Every DLL but kernel32 and the C runtime is loaded at its first call, each toolchain its own way:
+// never at start, before the entry keeps DLL loads to the system folder (and Wine initialises
+// every DLL of the import table then), and a wrongly made delay-import table (lld given GNU
+// dlltool's libraries) crashes at that first call. A console job without a game makes one (COM)
+// before it ends with its message. GNU ld leaves the table's directory entry empty: dlltool's own
+// code finds its entries.
 TEST(Executable, DelayLoadedDllsLoadAtTheirFirstCall) {
-    const std::vector<std::string> delayLoaded = {"bcrypt.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
-                                                  "winhttp.dll"};
+    const std::vector<std::string> delayLoaded = {"bcrypt.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
+                                                  "ole32.dll",  "shell32.dll",  "user32.dll",   "winhttp.dll"};
     std::string image = ReadBytes(SetupExe());
     std::string kind = GRAVELORN_DELAY_LOAD;
     if (kind != "none") {
         for (const std::string& dll : ImportedDlls(image, IMAGE_DIRECTORY_ENTRY_IMPORT))
-            EXPECT_EQ(std::count(delayLoaded.begin(), delayLoaded.end(), dll), 0)
+            EXPECT_TRUE(dll == "kernel32.dll" || dll == "msvcrt.dll" || dll == "ucrtbase.dll" ||
+                        dll.rfind("api-ms-win-crt-", 0) == 0)
                 << dll << " is loaded at start";
     }
     if (kind != "none" && kind != "dlltool") {
