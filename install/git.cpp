@@ -51,7 +51,8 @@ GitRefusal RefusalIn(std::string_view lines) {
     std::string text = Lower(lines);
     // A 404 of smart HTTP is "repository '<url>' not found"; GitHub says "Repository not found." too.
     if (HasAny(text, {"returned error: 404", "repository not found"}) ||
-        (text.find("fatal: repository '") != std::string::npos && text.find("' not found") != std::string::npos))
+        (text.find("fatal: repository '") != std::string::npos &&
+         text.find("' not found") != std::string::npos))
         return GitRefusal::NotFound;
     // A 401 asks for a user name, which nothing may give: Git then says it couldn't read one.
     if (HasAny(text, {"returned error: 401", "returned error: 403", "authentication failed",
@@ -132,21 +133,24 @@ static constexpr size_t RecentLines = 8;
 GitAnswer Git::Collect(const std::wstring& arguments, const fs::path& workingFolder) const {
     GitAnswer answer;
     std::vector<std::string> recent;
-    answer.exitCode = RunProcess(program_, arguments, workingFolder.wstring(), [&](const std::string& line) {
-        if (answer.firstLine.empty()) answer.firstLine = line;
-        answer.lastLine = line;
-        if (line.starts_with("fatal:")) answer.lastFatal = line;
-        if (recent.size() == RecentLines) recent.erase(recent.begin());
-        recent.push_back(line.substr(0, 1024));
-    }, environment_);
+    answer.exitCode = RunProcess(
+        program_, arguments, workingFolder.wstring(),
+        [&](const std::string& line) {
+            if (answer.firstLine.empty()) answer.firstLine = line;
+            answer.lastLine = line;
+            if (line.starts_with("fatal:")) answer.lastFatal = line;
+            if (recent.size() == RecentLines) recent.erase(recent.begin());
+            recent.push_back(line.substr(0, 1024));
+        },
+        environment_);
     for (const std::string& line : recent)
         answer.recent += line + "\n";
     return answer;
 }
 
 DWORD Git::Run(const std::wstring& arguments) const {
-    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring(), {},
-                      environment_);
+    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring(),
+                      {}, environment_);
 }
 
 GitAnswer Git::RunOverNetwork(const std::wstring& arguments) const {

@@ -99,7 +99,8 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     const fs::path toolsFolder = archive.parent_path();
     // Without its unpacker the verified archive stays, for a next try once tar is there.
     const fs::path tar = SystemTar();
-    if (!IsExistingFile(tar)) throw Failed(tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
+    if (!IsExistingFile(tar))
+        throw Failed(tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
     CreateFolders(staging);
     if (!MarkUnpacking(staging)) {
         DWORD error = GetLastError();

@@ -224,7 +224,8 @@ static DWORD WriteAndFlush(const std::wstring& name, std::string_view bytes) {
 // says.
 static DWORD Replace(const fs::path& file, const std::wstring& from, const std::wstring& to) {
     if (Patiently(file, L"replaced", [&] {
-            return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            return MoveFileExW(from.c_str(), to.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         }))
         return 0;
     DWORD error = GetLastError();

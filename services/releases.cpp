@@ -94,8 +94,10 @@ std::string AssetFileName(const std::string& url) {
 
 LookupWords NuGetIndexWords() {
     return {NuGetDisplayHost,
-            std::wstring(L"Couldn't reach ") + NuGetDisplayHost + L" for Python. Check the internet connection.",
-            L"the Python package", std::wstring(L"The Python package wasn't found on ") + NuGetDisplayHost + L"."};
+            std::wstring(L"Couldn't reach ") + NuGetDisplayHost +
+                L" for Python. Check the internet connection.",
+            L"the Python package",
+            std::wstring(L"The Python package wasn't found on ") + NuGetDisplayHost + L"."};
 }
 
 std::wstring ChecksumUnavailable() {
@@ -312,7 +314,8 @@ std::wstring LookupFailureMessage(const DownloadResult& result, const LookupWord
 }
 
 LookupWords GitHubReleaseWords(const std::wstring& repository, bool chosen) {
-    std::wstring notFound = L"The repository " + repository + L" or its latest release wasn't found on GitHub.";
+    std::wstring notFound =
+        L"The repository " + repository + L" or its latest release wasn't found on GitHub.";
     if (chosen) notFound += L" GRAVELORN_SETUP_LLVM_MINGW names it: check that setting.";
     return {L"GitHub", L"Couldn't reach GitHub to find " + repository + L". Check the internet connection.",
             repository + L"'s latest release", notFound};

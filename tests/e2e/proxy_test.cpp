@@ -71,8 +71,8 @@ TEST_F(GitThroughProxy, GitSignsInToTheProxyAndNoCommandLineHoldsThePassword) {
     const std::string scenario = Scenario("auth");
     const fs::path stop = folder_ / L"stop-watching";
     Child watcher(L"\"" + (WorldBin() / L"python.exe").wstring() + L"\" \"" +
-                      FromUtf8(UnixPath(SourceDir() / L"tests" / L"world" / L"watch-cmdlines.py")) + L"\" \"" +
-                      stop.wstring() + L"\"",
+                      FromUtf8(UnixPath(SourceDir() / L"tests" / L"world" / L"watch-cmdlines.py")) +
+                      L"\" \"" + stop.wstring() + L"\"",
                   {{{L"WATCH_SECRET", L"secret"}, {L"WATCH_SEEN", L"gravelorn-ashvane.cloning"}}});
     ASSERT_TRUE(watcher.ReadUntil("watching\n")) << watcher.Printed();
     RunResult run = Install(scenario, L"http://setup:secret@127.0.0.1:" + std::to_wstring(Port()));
@@ -86,7 +86,8 @@ TEST_F(GitThroughProxy, GitSignsInToTheProxyAndNoCommandLineHoldsThePassword) {
     std::vector<std::string> lines = SplitLines(run.output);
     EXPECT_TRUE(Contains(lines, "Git goes through the proxy " + ToUtf8(Proxy()) + ".")) << run.output;
     EXPECT_TRUE(Contains(lines, CloneLine(scenario))) << run.output;
-    const std::string checkout = "$ git -C \"" + ToUtf8((folder_ / L"install" / L"gravelorn-ashvane").wstring()) +
+    const std::string checkout = "$ git -C \"" +
+                                 ToUtf8((folder_ / L"install" / L"gravelorn-ashvane").wstring()) +
                                  "\" -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 ";
     EXPECT_TRUE(Contains(lines, checkout + "fetch --tags origin"));
     EXPECT_TRUE(Contains(lines, checkout + "pull --ff-only"));
@@ -138,12 +139,15 @@ TEST_F(GitThroughProxy, ARepositoryClosedOrGoneEndsTheJobAtOnceWithWhatHappened)
         std::string scenario;
         const char* message;
     } cases[] = {
-        {Scenario("private"), "GitHub refused access to the project's repository (%s): it may have moved or become "
-                              "private. Check the address, or try again later."},
-        {Scenario("forbidden"), "GitHub refused access to the project's repository (%s): it may have moved or "
-                                "become private. Check the address, or try again later."},
-        {Scenario("ok") + "/nowhere", "GitHub says the project's repository (%s) wasn't found: it may have moved or "
-                                      "been deleted. Check the address, or try again later."},
+        {Scenario("private"),
+         "GitHub refused access to the project's repository (%s): it may have moved or become "
+         "private. Check the address, or try again later."},
+        {Scenario("forbidden"),
+         "GitHub refused access to the project's repository (%s): it may have moved or "
+         "become private. Check the address, or try again later."},
+        {Scenario("ok") + "/nowhere",
+         "GitHub says the project's repository (%s) wasn't found: it may have moved or "
+         "been deleted. Check the address, or try again later."},
     };
     const std::wstring helper = WaitingHelper();
     for (const auto& c : cases) {
@@ -170,13 +174,15 @@ TEST_F(GitThroughProxy, AFetchRefusedAfterTheRepositoryWentPrivateEndsTheJob) {
     const fs::path checkout = folder_ / L"install" / L"gravelorn-ashvane";
     fs::remove(MarkerPath(checkout));
     const std::string closed = Scenario("private");
-    RunTool(L"\"" + (WorldBin() / L"git.exe").wstring() + L"\" -C \"" + checkout.wstring() + L"\" remote set-url origin http://github.invalid/s/" +
-            FromUtf8(closed) + L"/narvelle/gravelorn-ashvane.git");
+    RunTool(L"\"" + (WorldBin() / L"git.exe").wstring() + L"\" -C \"" + checkout.wstring() +
+            L"\" remote set-url origin http://github.invalid/s/" + FromUtf8(closed) +
+            L"/narvelle/gravelorn-ashvane.git");
     RunResult run = Install(closed, Proxy(), {{L"GIT_CONFIG_GLOBAL", WaitingHelper()}});
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(SplitLines(run.output).back(),
-              "GitHub refused access to the project's repository (http://github.invalid/s/" + closed +
-                  "/narvelle/gravelorn-ashvane.git): it may have moved or become private. Check the address, or "
-                  "try again later.")
+    EXPECT_EQ(
+        SplitLines(run.output).back(),
+        "GitHub refused access to the project's repository (http://github.invalid/s/" + closed +
+            "/narvelle/gravelorn-ashvane.git): it may have moved or become private. Check the address, or "
+            "try again later.")
         << run.output;
 }

@@ -209,8 +209,9 @@ static std::vector<std::string> ImportedDlls(const std::string& image, int direc
 // before it ends with its message. GNU ld leaves the table's directory entry empty: dlltool's own
 // code finds its entries.
 TEST(Executable, DelayLoadedDllsLoadAtTheirFirstCall) {
-    const std::vector<std::string> delayLoaded = {"bcrypt.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll",
-                                                  "ole32.dll",  "shell32.dll",  "user32.dll",   "winhttp.dll"};
+    const std::vector<std::string> delayLoaded = {"bcrypt.dll", "comctl32.dll", "comdlg32.dll",
+                                                  "gdi32.dll",  "ole32.dll",    "shell32.dll",
+                                                  "user32.dll", "winhttp.dll"};
     std::string image = ReadBytes(SetupExe());
     std::string kind = GRAVELORN_DELAY_LOAD;
     if (kind != "none") {

@@ -173,7 +173,8 @@ TEST(NetworkInstall, EachFaultEndsWithItsMessageAndExitCodeOne) {
         {"cmake-apiloop,id-e10",
          {L"cmake.exe"},
          QuickRetries,
-         "GitHub kept redirecting the request for Kitware/CMake's latest release (HTTP 301). Try again later."},
+         "GitHub kept redirecting the request for Kitware/CMake's latest release (HTTP 301). Try again "
+         "later."},
         {"git-trickle,id-e3", {L"git.exe"}, L"stall=1,retries=1,pause=0.05", "Couldn't download Git."},
         {"git-html,id-e4",
          {L"git.exe"},

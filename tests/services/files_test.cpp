@@ -213,8 +213,8 @@ struct FileOperation {
     fs::path Path(const fs::path& folder) const { return ofTheFile ? folder / L"inside.txt" : folder; }
 };
 const FileOperation Operations[] = {
-    {"moving the folder", [](const fs::path& folder) { return MovePath(folder, folder.wstring() + L".moved"); },
-     L"moved"},
+    {"moving the folder",
+     [](const fs::path& folder) { return MovePath(folder, folder.wstring() + L".moved"); }, L"moved"},
     {"deleting the file", [](const fs::path& file) { return DeleteOneFile(file); }, L"deleted", true},
     {"deleting the tree", [](const fs::path& folder) { return RemoveWithoutFollowingLinks(folder); },
      L"deleted"},
@@ -244,8 +244,8 @@ TEST(FileWait, AMomentaryHoldIsWaitedOut) {
         std::vector<std::string> lines = job.LogLines();
         ASSERT_EQ(lines.size(), 1u);
         const std::string start = "(" + ToUtf8(operation.Path(held).wstring()) +
-                                  " was in use by another program; " +
-                                  ToUtf8(operation.done) + " after waiting ";
+                                  " was in use by another program; " + ToUtf8(operation.done) +
+                                  " after waiting ";
         EXPECT_EQ(lines[0].substr(0, start.size()), start);
     }
 }
@@ -267,10 +267,11 @@ TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
         std::vector<std::string> lines = job.LogLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(FromUtf8(lines[0]), StillInUse(operation.Path(held)));
-        EXPECT_EQ(InUseMessage(L"Couldn't move ", held, L" into place", error),
-                  L"Couldn't move " + held.wstring() +
-                      L" into place: another program (often a virus scanner) is using a file in it. Try again in "
-                      L"a minute.");
+        EXPECT_EQ(
+            InUseMessage(L"Couldn't move ", held, L" into place", error),
+            L"Couldn't move " + held.wstring() +
+                L" into place: another program (often a virus scanner) is using a file in it. Try again in "
+                L"a minute.");
     }
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
     TempFolder folder{L"wait"};
@@ -302,4 +303,3 @@ TEST(FileWait, CancelEndsTheWait) {
     EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED), L"Cancelled.");
     EXPECT_TRUE(job.LogLines().empty());
 }
-

@@ -311,8 +311,9 @@ TEST_F(DiscImage, AnImageHeldOpenIsReportedAndKept) {
         HeldFile held(job.choices.source);
         DeleteDiscImage(job);
     }
-    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{StillInUse(job.choices.source),
-                                                     L"Couldn't delete the disc image " + job.choices.source}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::wstring>{StillInUse(job.choices.source),
+                                         L"Couldn't delete the disc image " + job.choices.source}));
     EXPECT_EQ(job.completionMessage, L"Done.");
     EXPECT_TRUE(Exists(job.choices.source));
 }

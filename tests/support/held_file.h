@@ -32,8 +32,8 @@ class HeldFile {
 class ScannerLook {
   public:
     ScannerLook(const fs::path& folder, const std::wstring& file, double seconds)
-        : child_(L"\"" + FixtureExe(L"fixture_hold_file").wstring() + L"\" --appearing \"" + folder.wstring() +
-                     L"\" \"" + file + L"\" " + std::to_wstring(seconds),
+        : child_(L"\"" + FixtureExe(L"fixture_hold_file").wstring() + L"\" --appearing \"" +
+                     folder.wstring() + L"\" \"" + file + L"\" " + std::to_wstring(seconds),
                  {}) {}
     // Waits until it holds both; false when it ended first.
     bool Holding() { return child_.ReadUntil("held\n"); }

@@ -10,7 +10,8 @@
 static constexpr wchar_t TestFileWait[] = L"0.2";
 
 std::wstring StillInUse(const fs::path& path) {
-    return L"(" + fs::path(path).make_preferred().wstring() + L" is still in use by another program after " + TestFileWait + L" s)";
+    return L"(" + fs::path(path).make_preferred().wstring() + L" is still in use by another program after " +
+           TestFileWait + L" s)";
 }
 
 JobScope::JobScope(HANDLE out) {

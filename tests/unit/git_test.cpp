@@ -50,7 +50,8 @@ TEST(GitFailures, ARepositoryClosedOrGoneIsToldFromGitsWords) {
          GitRefusal::Refused},
         {"fatal: Cannot prompt because user interactivity has been disabled.\nfatal: could not read Password",
          GitRefusal::Refused},
-        {"remote: Invalid username or password.\nfatal: Authentication failed for 'https://github.com/x.git/'",
+        {"remote: Invalid username or password.\nfatal: Authentication failed for "
+         "'https://github.com/x.git/'",
          GitRefusal::Refused},
         {"fatal: unable to access 'https://github.com/x.git/': The requested URL returned error: 403",
          GitRefusal::Refused},
