@@ -226,6 +226,29 @@ fs::path FolderWithAFile(const fs::path& in) {
     return folder;
 }
 
+// One operation on a fresh folder that a scanner holds for `seconds`: whether it was done, why not,
+// and the lines it logged.
+struct HeldRun {
+    bool done = false;
+    DWORD error = 0;
+    fs::path path;
+    std::vector<std::string> lines;
+};
+HeldRun RunWhileHeld(InProcessJob& job, const FileOperation& operation, double seconds) {
+    TempFolder folder{L"wait"};
+    const fs::path held = FolderWithAFile(folder.path());
+    ScannerLook look(held, L"inside.txt", seconds);
+    EXPECT_TRUE(look.Holding());
+    job.RestartLog();
+    HeldRun run;
+    run.path = operation.Path(held);
+    run.done = operation.run(run.path);
+    run.error = GetLastError();
+    run.lines = job.LogLines();
+    if (run.done) EXPECT_TRUE(look.LetGo()) << "done only once the holder let go";
+    return run;
+}
+
 } // namespace
 
 // A scanner that looks at fresh files for a moment is waited out, with one line saying how long.
@@ -234,19 +257,12 @@ TEST(FileWait, AMomentaryHoldIsWaitedOut) {
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"20");
     for (const FileOperation& operation : Operations) {
         SCOPED_TRACE(operation.name);
-        TempFolder folder{L"wait"};
-        const fs::path held = FolderWithAFile(folder.path());
-        ScannerLook look(held, L"inside.txt", 0.7);
-        ASSERT_TRUE(look.Holding());
-        job.RestartLog();
-        EXPECT_TRUE(operation.run(operation.Path(held)));
-        EXPECT_TRUE(look.LetGo()) << "done only once the holder let go";
-        std::vector<std::string> lines = job.LogLines();
-        ASSERT_EQ(lines.size(), 1u);
-        const std::string start = "(" + ToUtf8(operation.Path(held).wstring()) +
-                                  " was in use by another program; " + ToUtf8(operation.done) +
-                                  " after waiting ";
-        EXPECT_EQ(lines[0].substr(0, start.size()), start);
+        HeldRun run = RunWhileHeld(job, operation, 0.7);
+        EXPECT_TRUE(run.done);
+        ASSERT_EQ(run.lines.size(), 1u);
+        const std::string start = "(" + ToUtf8(run.path.wstring()) + " was in use by another program; " +
+                                  ToUtf8(operation.done) + " after waiting ";
+        EXPECT_EQ(run.lines[0].substr(0, start.size()), start);
     }
 }
 
@@ -256,25 +272,21 @@ TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
     InProcessJob job(L"wait-long");
     for (const FileOperation& operation : Operations) {
         SCOPED_TRACE(operation.name);
-        TempFolder folder{L"wait"};
-        const fs::path held = FolderWithAFile(folder.path());
-        ScannerLook look(held, L"inside.txt", 600);
-        ASSERT_TRUE(look.Holding());
-        job.RestartLog();
-        EXPECT_FALSE(operation.run(operation.Path(held)));
-        DWORD error = GetLastError();
-        EXPECT_TRUE(IsInUseError(error)) << error;
-        std::vector<std::string> lines = job.LogLines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(FromUtf8(lines[0]), StillInUse(operation.Path(held)));
-        EXPECT_EQ(
-            InUseMessage(L"Couldn't move ", held, L" into place", error),
-            L"Couldn't move " + held.wstring() +
-                L" into place: another program (often a virus scanner) is using a file in it. Try again in "
-                L"a minute.");
+        HeldRun run = RunWhileHeld(job, operation, 600);
+        EXPECT_FALSE(run.done);
+        EXPECT_TRUE(IsInUseError(run.error)) << run.error;
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(FromUtf8(run.lines[0]), StillInUse(run.path));
     }
+    const fs::path folder = FolderWithAFile(job.folder());
+    EXPECT_EQ(InUseMessage(L"Couldn't move ", folder, L" into place", ERROR_SHARING_VIOLATION),
+              L"Couldn't move " + folder.wstring() +
+                  L" into place: another program (often a virus scanner) is using a file in it. Try again in "
+                  L"a minute.");
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"inside.txt", L"", ERROR_ACCESS_DENIED),
+              L"Couldn't delete " + (folder / L"inside.txt").wstring() +
+                  L": another program (often a virus scanner) is using it. Try again in a minute.");
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
-    TempFolder folder{L"wait"};
     job.RestartLog();
     EXPECT_FALSE(MovePath(folder / L"missing", folder / L"elsewhere"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
