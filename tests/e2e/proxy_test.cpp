@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 // The stand-in for GitHub's Git hosting behind a web proxy (tests/world/git_proxy.py), started by
@@ -81,7 +82,8 @@ TEST_F(GitThroughProxy, GitSignsInToTheProxyAndNoCommandLineHoldsThePassword) {
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("\nprogress 1 Built\n"), std::string::npos);
     EXPECT_EQ(watcher.Printed().find("\nsecret "), std::string::npos) << watcher.Printed();
-    EXPECT_EQ(watcher.Printed().find("\nseen 0\n"), std::string::npos) << "the watch missed the clone";
+    const std::string seen = watcher.Printed().substr(watcher.Printed().rfind("seen ") + 5);
+    EXPECT_GT(std::atoi(seen.c_str()), 0) << "the watch missed the clone: " << watcher.Printed();
 
     std::vector<std::string> lines = SplitLines(run.output);
     EXPECT_TRUE(Contains(lines, "Git goes through the proxy " + ToUtf8(Proxy()) + ".")) << run.output;

@@ -245,7 +245,9 @@ HeldRun RunWhileHeld(InProcessJob& job, const FileOperation& operation, double s
     run.done = operation.run(run.path);
     run.error = GetLastError();
     run.lines = job.LogLines();
-    if (run.done) EXPECT_TRUE(look.LetGo()) << "done only once the holder let go";
+    if (run.done) {
+        EXPECT_TRUE(look.LetGo()) << "done only once the holder let go";
+    }
     return run;
 }
 
