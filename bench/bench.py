@@ -9,6 +9,7 @@ default 512), BENCH_WINDOW_LINES and BENCH_WINDOW_RATE (lines of figure 7, defau
 pace of its paced build, default 11000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
 Figure 1's Linux-parent run needs a shell with `cat`.
 """
+import hashlib
 import http.server
 import os
 import shutil
@@ -117,9 +118,12 @@ def reference_output_run(lines):
     return result
 
 
-def relay_run(lines):
+RELAYS = {"line": "--relay", "batched": "--batched-relay"}
+
+
+def relay_run(lines, relay="line"):
     log = DATA / "relay.log"
-    result = harness(BIN / "bench_pipe_to_file.exe", "--relay", log, BIN / "bench_flood.exe", lines)[0]
+    result = harness(BIN / "bench_pipe_to_file.exe", RELAYS[relay], log, BIN / "bench_flood.exe", lines)[0]
     log.unlink()
     return result
 
@@ -140,11 +144,16 @@ def setup_linux_parent_ms(lines):
                            env={"BENCH_FLOOD_LINES": str(lines)})
 
 
-def relay_linux_parent_ms(lines):
+def relay_linux_parent_ms(lines, relay="line"):
     log = DATA / "relay.log"
-    ms = linux_parent_ms(BIN / "bench_pipe_to_file.exe", "--relay", log, BIN / "bench_flood.exe", lines)
+    ms = linux_parent_ms(BIN / "bench_pipe_to_file.exe", RELAYS[relay], log, BIN / "bench_flood.exe", lines)
     log.unlink()
     return ms
+
+
+def spread(values, scale=1.0, digits=0):
+    """The lowest and highest of the runs, for the notes."""
+    return f"{min(values) * scale:.{digits}f}-{max(values) * scale:.{digits}f}"
 
 
 def figures_build_output():
@@ -153,54 +162,68 @@ def figures_build_output():
         missing("1", name, "bench_setup_build.exe was not built")
         return
     note(f"figure 1: {LINES:,} lines, {RUNS} runs each")
-    setup, relay, reference, setup_linux, relay_linux = [], [], [], [], []
-    starts = {"setup": [], "relay": [], "setup_linux": [], "relay_linux": []}
+    # Milliseconds of each program per run; "<kind>_linux" read by wine ... | cat.
+    runs = {key: [] for key in ("setup", "line", "batched", "setup_linux", "line_linux", "batched_linux")}
+    starts = {key: [] for key in runs}
+    setup, reference = [], []
     try:
         build_output_run(10000)
         for run in range(RUNS):
             setup.append(build_output_run(LINES))
-            relay.append(relay_run(LINES))
+            runs["setup"].append(setup[-1][0]["ms"])
+            for relay in RELAYS:
+                runs[relay].append(relay_run(LINES, relay)["ms"])
             reference.append(reference_output_run(LINES))
-            setup_linux.append(setup_linux_parent_ms(LINES))
-            relay_linux.append(relay_linux_parent_ms(LINES))
+            runs["setup_linux"].append(setup_linux_parent_ms(LINES))
+            for relay in RELAYS:
+                runs[relay + "_linux"].append(relay_linux_parent_ms(LINES, relay))
             # What each program costs before and after its lines: starting under Wine (the setup's
             # libraries load user32 and the rest) is no part of a line's way.
             starts["setup"].append(build_output_run(1)[0]["ms"])
-            starts["relay"].append(relay_run(1)["ms"])
             starts["setup_linux"].append(setup_linux_parent_ms(1))
-            starts["relay_linux"].append(relay_linux_parent_ms(1))
-            note(f"  run {run + 1}: setup {setup[-1][0]['ms']:.0f} ms, relay {relay[-1]['ms']:.0f} ms, pipe to file "
-                 f"{reference[-1]['ms']:.0f} ms; Linux parent: setup {setup_linux[-1]:.0f} ms, relay "
-                 f"{relay_linux[-1]:.0f} ms")
+            for relay in RELAYS:
+                starts[relay].append(relay_run(1, relay)["ms"])
+                starts[relay + "_linux"].append(relay_linux_parent_ms(1, relay))
+            note(f"  run {run + 1}: setup {runs['setup'][-1]:.0f} ms, relay {runs['line'][-1]:.0f} ms, batched "
+                 f"relay {runs['batched'][-1]:.0f} ms, pipe to file {reference[-1]['ms']:.0f} ms; Linux parent: "
+                 f"setup {runs['setup_linux'][-1]:.0f} ms, relay {runs['line_linux'][-1]:.0f} ms, batched relay "
+                 f"{runs['batched_linux'][-1]:.0f} ms")
         small, _ = build_output_run(LINES // 10)
     except RuntimeError as error:
         missing("1", name, str(error))
         return
     start = {key: median(values) for key, values in starts.items()}
+    ms = {key: median(values) for key, values in runs.items()}
 
-    def lines_per_s(ms, key):
-        return LINES * 1000 / max(ms - start[key], 1.0)
+    def lines_per_s(key):
+        return LINES * 1000 / max(ms[key] - start[key], 1.0)
 
-    rate = lines_per_s(median([r["ms"] for r, _ in setup]), "setup")
-    relay_rate = lines_per_s(median([r["ms"] for r in relay]), "relay")
-    reference_rate = LINES * 1000 / median([r["ms"] for r in reference])
+    def raw(setup_key, reference_key):
+        return (f"medians {ms[setup_key]:.0f} ms (runs {spread(runs[setup_key])}) against {ms[reference_key]:.0f} ms "
+                f"(runs {spread(runs[reference_key])}); start-up excluded: {start[setup_key]:.0f} ms, "
+                f"{start[reference_key]:.0f} ms")
+
+    rate, linux_rate = lines_per_s("setup"), lines_per_s("setup_linux")
     logged = setup[0][1]
-    figure("1", name + " (lines/s)", count(rate), count(relay_rate) + " (same-work relay, Windows parent)",
-           rate / relay_rate, 0.95, "higher",
-           f"[{logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on the console; start-up excluded: "
-           f"{start['setup']:.0f} ms, relay {start['relay']:.0f} ms]")
-    linux_rate = lines_per_s(median(setup_linux), "setup_linux")
-    relay_linux_rate = lines_per_s(median(relay_linux), "relay_linux")
-    figure("1L", name + ", Linux parent", count(linux_rate), count(relay_linux_rate) +
-           " (same-work relay, wine ... | cat)", linux_rate / relay_linux_rate, 0.95, "higher",
-           f"[start-up excluded: {start['setup_linux']:.0f} ms, relay {start['relay_linux']:.0f} ms; with it: "
-           f"{LINES * 1000 / median(setup_linux) / (LINES * 1000 / median(relay_linux)):.3f}]")
+    figure("1", name + " (lines/s)", count(rate),
+           count(lines_per_s("batched")) + " (relay writing each read's lines at once)", rate / lines_per_s("batched"),
+           0.9, "higher", f"[{raw('setup', 'batched')}; {logged:,} lines in setup.log, {setup[0][0]['lines']:,.0f} on "
+           "the console]")
+    figure("1L", name + ", Linux parent", count(linux_rate),
+           count(lines_per_s("batched_linux")) + " (the same relay, wine ... | cat)",
+           linux_rate / lines_per_s("batched_linux"), 0.9, "higher", f"[{raw('setup_linux', 'batched_linux')}]")
+    figure("1r", name + ", per-line relay", count(rate), count(lines_per_s("line")) + " (relay, a write a line)",
+           rate / lines_per_s("line"), None, note_text=f"[{raw('setup', 'line')}]")
+    figure("1rL", name + ", per-line, Linux", count(linux_rate),
+           count(lines_per_s("line_linux")) + " (relay, a write a line, | cat)", linux_rate / lines_per_s("line_linux"),
+           None, note_text=f"[{raw('setup_linux', 'line_linux')}]")
+    reference_rate = LINES * 1000 / median([r["ms"] for r in reference])
     figure("1c", name + ", context", count(rate), count(reference_rate) + " (pipe to file, a write a line)",
            rate / reference_rate, None)
     peak = median([r["peak"] for r, _ in setup])
     parse = parser_cost()
     if parse is not None:
-        pipeline_us = median([r["ms"] for r, _ in setup]) * 1000 / LINES
+        pipeline_us = ms["setup"] * 1000 / LINES
         figure("1p", "line parser alone (us/line)", f"{parse:.3f} us", f"{pipeline_us:.3f} us (a line through the "
                "whole pipeline)", parse / pipeline_us, None, note_text="[the parser's share of figure 1]")
     figure("4b", "peak working set in figure 1", count(peak) + " B", count(median([r["peak"] for r in reference]))
@@ -269,22 +292,28 @@ def figure_already_built():
     header = (BUILD / "generated" / "setup_version.h").read_text()
     commit = header.split('"')[1]
     (checkout / "build/built-by-setup.txt").write_bytes(f"1.0.3 ({commit})\r\n".encode())
-    setup, reference, floor = [], [], []
+    setup, reference, floor, bare = [], [], [], []
     for _ in range(RUNS + 1):
         setup += harness(SETUP_EXE, "--prepare", "--out", built, runs=10)
         reference += harness(BIN / "bench_one_line.exe", runs=10)
         floor += harness(BIN / "bench_gui_floor.exe", "--prepare", "--out", built, runs=10)
-    setup, reference, floor = setup[10:], reference[10:], floor[10:]
+        bare += harness(BIN / "bench_gui_kernel32.exe", "--prepare", "--out", built, runs=10)
+    setup, reference, floor, bare = setup[10:], reference[10:], floor[10:], bare[10:]
     if any(r["lines"] != 1 or r["rc"] != 0 for r in setup):
         missing("2", name, "the setup did not answer with one line and exit code 0")
         return
     ms = median([r["ms"] for r in setup])
     reference_ms = median([r["ms"] for r in reference])
     figure("2", name, f"{ms:.1f} ms", f"{reference_ms:.1f} ms (console program printing a line)",
-           ms / reference_ms, 1.2, "lower")
+           ms / reference_ms, 1.2, "lower", f"[runs {spread([r['ms'] for r in setup], digits=1)} ms against "
+           f"{spread([r['ms'] for r in reference], digits=1)} ms]")
     floor_ms = median([r["ms"] for r in floor])
     figure("2w", "already built, Wine's floor (ms)", f"{ms:.1f} ms", f"{floor_ms:.1f} ms (GUI program splitting its "
-           "command line, printing a line)", ms / floor_ms, None)
+           "command line with shell32, printing a line)", ms / floor_ms, None)
+    bare_ms = median([r["ms"] for r in bare])
+    figure("2k", "already built, kernel32 only (ms)", f"{ms:.1f} ms", f"{bare_ms:.1f} ms (GUI program importing only "
+           "kernel32, splitting its command line itself)", ms / bare_ms, None,
+           note_text=f"[shell32 and what it loads: {floor_ms - bare_ms:.1f} ms of the floor]")
 
 
 # 3: the leftover scan against the plainest directory walk under Wine, and find.
@@ -366,24 +395,28 @@ def figure_size():
            f"[one-line console program, same static runtime: {count(one_line)} B, x{size / one_line:.1f}{shares}]")
 
 
-# 5: time to the window's first complete paint against an empty window.
+# 5: time to the window's first complete paint against the same window made plainly, and an empty one.
 def figure_window():
     name = "window first paint (ms)"
     if not os.environ.get("DISPLAY"):
         missing("5", name, "no X display (bench/run.sh starts Xvfb when Xvfb is installed)")
         return
-    setup, reference = [], []
+    programs = {"setup": [SETUP_EXE], "plain": [BIN / "bench_plain_window.exe"], "empty": [BIN / "bench_empty_window.exe"]}
+    times = {key: [] for key in programs}
     try:
         for _ in range(RUNS + 1):
-            setup += harness(SETUP_EXE, runs=5, window=True)
-            reference += harness(BIN / "bench_empty_window.exe", runs=5, window=True)
+            for key, command in programs.items():
+                times[key] += [r["ms"] for r in harness(*command, runs=5, window=True)]
     except RuntimeError as error:
-        missing("5", name, "the setup's window did not finish painting (" + str(error)[:80] + ")")
+        missing("5", name, "a window did not finish painting (" + str(error)[:80] + ")")
         return
-    setup, reference = setup[5:], reference[5:]
-    ms = median([r["ms"] for r in setup])
-    reference_ms = median([r["ms"] for r in reference])
-    figure("5", name, f"{ms:.0f} ms", f"{reference_ms:.0f} ms (one empty window)", ms / reference_ms, 1.3, "lower")
+    times = {key: values[5:] for key, values in times.items()}
+    ms = {key: median(values) for key, values in times.items()}
+    figure("5", name, f"{ms['setup']:.0f} ms", f"{ms['plain']:.0f} ms (the same 17 controls made plainly)",
+           ms["setup"] / ms["plain"], 1.1, "lower",
+           f"[runs {spread(times['setup'])} ms against {spread(times['plain'])} ms]")
+    figure("5c", name + ", context", f"{ms['setup']:.0f} ms", f"{ms['empty']:.0f} ms (one empty window)",
+           ms["setup"] / ms["empty"], None, note_text=f"[runs {spread(times['empty'])} ms]")
 
 
 # 6: download throughput from a local server against a minimal WinHTTP loop and curl.
@@ -578,11 +611,165 @@ def figure_window_flood():
            worst / 100.0, 1.0, "lower", f"[{WINDOW_FLOOD_RATE:,} lines/s]")
 
 
+# 9: the whole tools stage of the real exe on a bare machine, against the release stand-ins serving
+# archives of the real sizes at a per-connection rate (and through a link all connections share),
+# set against what the slowest archive alone needs: download, hash and unpack.
+TOOLS_RATE = os.environ.get("BENCH_TOOLS_RATE", "20m")
+TOOLS_LINK = os.environ.get("BENCH_TOOLS_LINK", "12.5m")
+RELEASE_SERVER = ROOT / "tests" / "world" / "release_server.py"
+TOOL_NAMES = {"git": "Git", "cmake": "CMake", "ninja": "Ninja", "clang": "Clang", "python": "Python"}
+
+
+def bytes_per_s(word):
+    units = {"k": 1e3, "m": 1e6, "g": 1e9}
+    return float(word[:-1]) * units[word[-1]] if word[-1:] in units else float(word)
+
+
+def tool_world_env(base, scenario):
+    """The settings of a setup on a bare machine whose GitHub and NuGet are the stand-ins, whose
+    tar.exe is the world's bridge, and whose project repository is nowhere: the source stage that
+    follows the tools fails at once."""
+    env = {key: value for key, value in ENV.items() if key != "WINEPATH"}
+    env.update(WINEDLLPATH=str(BUILD / "world-dll"), GRAVELORN_SETUP_GITHUB_API=f"{base}/w/{scenario}",
+               GRAVELORN_SETUP_NUGET=f"{base}/w/{scenario}", GRAVELORN_SETUP_LLVM_MINGW="mstorsjo/llvm-mingw",
+               GRAVELORN_SETUP_GITHUB=f"file://{DATA}/no-repository")
+    return env
+
+
+def tools_stage_run(base, scenario, have=()):
+    """Seconds from the tools stage's first line to the source stage's first one, of a console
+    install read by a Linux parent, and the tool it unpacked last. `have`: tools on the PATH."""
+    folder = DATA / "tools-stage"
+    shutil.rmtree(folder, ignore_errors=True)
+    (folder / "bin").mkdir(parents=True)
+    env = tool_world_env(base, scenario)
+    for tool in have:
+        executable = {"Clang": "clang++.exe"}.get(tool, tool.lower() + ".exe")
+        shutil.copy(BUILD / "world-bin" / executable, folder / "bin" / executable)
+    if have:
+        env["WINEPATH"] = win(folder / "bin")
+    install = folder / "install"
+    command = ["wine", str(SETUP_EXE), "--prepare", "--out", win(install), "--game", win(BUILD / "world" / "disc.iso")]
+    seen = []
+    with subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as setup:
+        timer = threading.Timer(600, setup.kill)
+        timer.start()
+        try:
+            for raw in setup.stdout:
+                seen.append((time.perf_counter(), raw.decode("utf-8", "replace").rstrip("\r\n")))
+        finally:
+            timer.cancel()
+    text = [line for _, line in seen]
+    try:
+        begin = next(t for t, line in seen if line == "== Checking the tools")
+        end = next(t for t, line in seen if t >= begin and line.startswith("== ") and "source code" in line)
+    except StopIteration:
+        raise RuntimeError("the tools stage did not finish: " + " | ".join(text[-3:]))
+    tools = win(install / "tools")
+    for tool in TOOL_NAMES.values():
+        wanted_line = f"{tool}: using " if tool in have else f"{tool}: {tools}\\{tool}\\"
+        if not any(line.startswith(wanted_line) for line in text):
+            raise RuntimeError(f"no line for {tool}: " + " | ".join(text[-3:]))
+    unpacked = [line[len("== Unpacking "):] for line in text if line.startswith("== Unpacking ")]
+    shutil.rmtree(folder, ignore_errors=True)
+    return end - begin, unpacked[-1] if unpacked else None
+
+
+def archive_alone(base, scenario, tool, archive):
+    """Download (hashed as it streams) and unpack of one archive by the minimal program, seconds."""
+    sys.path.insert(0, str(RELEASE_SERVER.parent))
+    import release_server
+    asset = release_server.ARCHIVE_FILES[tool][0]
+    if tool == "python":
+        path = f"v3-flatcontainer/python/{release_server.PYTHON}/{asset}"
+        algorithm, digest = "SHA512", hashlib.sha512(archive.read_bytes()).hexdigest()
+    else:
+        path = f"download/{tool}/{asset}"
+        algorithm, digest = "SHA256", hashlib.sha256(archive.read_bytes()).hexdigest()
+    folder = DATA / "tool-alone"
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    done = subprocess.run(["wine", str(BIN / "bench_fetch_unpack.exe"), f"{base}/w/{scenario}/{path}",
+                           win(folder / (TOOL_NAMES[tool] + ".zip")), algorithm, digest],
+                          env=tool_world_env(base, scenario), capture_output=True, text=True, timeout=600)
+    shutil.rmtree(folder, ignore_errors=True)
+    figures = dict(f.split("=") for f in done.stdout.split())
+    if done.returncode != 0 or "unpack_ms" not in figures:
+        raise RuntimeError(f"{tool} alone: " + (done.stderr.strip() or done.stdout.strip())[-200:])
+    return float(figures["download_ms"]) / 1000, float(figures["unpack_ms"]) / 1000
+
+
+def figure_tools_stage():
+    name = "tools stage, bare machine (s)"
+    needed = [BUILD / "world-dll" / "tar.exe.so", BUILD / "world-bin" / "git.exe", BUILD / "world" / "disc.iso",
+              BIN / "bench_fetch_unpack.exe"]
+    if not all(path.exists() for path in needed):
+        missing("9", name, "the test world is not built in " + str(BUILD) + " (bench/run.sh builds it)")
+        return
+    sys.path.insert(0, str(ROOT / "bench"))
+    import tool_archives
+    archives = tool_archives.ensure(DATA / "tool-archives", BUILD / "world-bin", note)
+    total = sum(path.stat().st_size for path in archives.values())
+    state = DATA / "release-world"
+    started = subprocess.run(["/usr/bin/python3", str(RELEASE_SERVER), "start", str(state), str(BUILD / "world-bin"),
+                              "--archives", str(DATA / "tool-archives")], capture_output=True, text=True)
+    ports = dict(line.split() for line in started.stdout.splitlines() if line.strip())
+    if started.returncode != 0 or "api" not in ports:
+        missing("9", name, "the release stand-ins did not start: " + started.stderr.strip()[-200:])
+        return
+    base = f"http://127.0.0.1:{ports['api']}"
+    rate, link = bytes_per_s(TOOLS_RATE), bytes_per_s(TOOLS_LINK)
+    note(f"figure 9: {total / 1e6:.0f} MB of archives at {rate / 1e6:g} MB/s a connection, then through a "
+         f"{link / 1e6:g} MB/s link; {RUNS} runs")
+    stage, shared, alone, slowest, limit, shared_limit, alone_limit = [], [], [], [], [], [], []
+    try:
+        for run in range(RUNS):
+            scenario = f"rate={TOOLS_RATE},id-tools{run}-{int(time.time())}"
+            stage_s, _ = tools_stage_run(base, scenario)
+            own = {tool: archive_alone(base, scenario, tool, archive) for tool, archive in archives.items()}
+            tool = max(own, key=lambda t: sum(own[t]))
+            alone_s, _ = tools_stage_run(base, scenario, [n for t, n in TOOL_NAMES.items() if t != tool])
+            link_scenario = f"rate={TOOLS_RATE},link={TOOLS_LINK},id-link{run}-{int(time.time())}"
+            shared_s, last = tools_stage_run(base, link_scenario)
+            last_tool = next((t for t, n in TOOL_NAMES.items() if n == last), max(archives, key=lambda t:
+                                                                                      archives[t].stat().st_size))
+            stage.append(stage_s)
+            alone.append(alone_s)
+            slowest.append((tool, *own[tool]))
+            limit.append(sum(own[tool]))
+            alone_limit.append(sum(own[tool]))
+            shared.append(shared_s)
+            shared_limit.append(total / link + own[last_tool][1])
+            note(f"  run {run + 1}: tools stage {stage_s:.1f} s, {TOOL_NAMES[tool]} alone {sum(own[tool]):.1f} s "
+                 f"(download {own[tool][0]:.1f} s, unpack {own[tool][1]:.1f} s) and through the setup {alone_s:.1f} s; "
+                 f"shared link: tools stage {shared_s:.1f} s against {shared_limit[-1]:.1f} s ({TOOL_NAMES[last_tool]} "
+                 f"unpacked last, {own[last_tool][1]:.1f} s)")
+    except (RuntimeError, subprocess.TimeoutExpired) as error:
+        missing("9", name, str(error)[:300])
+        return
+    finally:
+        subprocess.run(["/usr/bin/python3", str(RELEASE_SERVER), "stop", str(state)])
+    tool = TOOL_NAMES[slowest[0][0]]
+    download = median([s[1] for s in slowest])
+    served = archives[slowest[0][0]].stat().st_size / download / 1e6
+    figure("9", name, f"{median(stage):.1f} s", f"{median(limit):.1f} s ({tool} alone: download and hash "
+           f"{download:.1f} s, unpack {median([s[2] for s in slowest]):.1f} s)", median(stage) / median(limit), 1.15,
+           "lower", f"[rate={TOOLS_RATE} a connection ({tool} came at {served:.1f} MB/s); runs {spread(stage, digits=1)} "
+           f"s against {spread(limit, digits=1)} s; {total / 1e6:.0f} MB in five archives]")
+    figure("9s", "tools stage, shared link (s)", f"{median(shared):.1f} s", f"{median(shared_limit):.1f} s ("
+           f"{total / 1e6:.0f} MB at {link / 1e6:g} MB/s + the last unpack)", median(shared) / median(shared_limit),
+           1.1, "lower", f"[link={TOOLS_LINK}, rate={TOOLS_RATE}; runs {spread(shared, digits=1)} s against "
+           f"{spread(shared_limit, digits=1)} s]")
+    figure("9c", "one archive via the setup (s)", f"{median(alone):.1f} s", f"{median(alone_limit):.1f} s "
+           f"({tool} alone, the minimal program)", median(alone) / median(alone_limit), None,
+           note_text=f"[the setup's tools stage with only {tool} missing; runs {spread(alone, digits=1)} s]")
+
+
 def main():
     DATA.mkdir(parents=True, exist_ok=True)
     steps = [("1", figures_build_output), ("2", figure_already_built), ("3", figure_leftover_scan),
              ("4", figure_size), ("5", figure_window), ("6", figure_download), ("6", figure_resume),
-             ("7", figure_window_flood), ("8", figure_long_line)]
+             ("7", figure_window_flood), ("8", figure_long_line), ("9", figure_tools_stage)]
     for number, step in steps:
         if wanted(number):
             step()

@@ -1,10 +1,13 @@
-// The limits for the build output pipeline: run a child with its output on a pipe (read up to
-// 64 KiB at a time, as the setup reads), split what it prints into lines, and
+// The limits for the build output pipeline: run a child with its output on a pipe made as the
+// setup makes its own (a named pipe holding 64 KiB, read up to 64 KiB at a time), split what it
+// prints into lines, and
 //   bench_pipe_to_file <output file> <command line...>
 // write each line to a file with one write, and nothing else; or, as the same-work relay,
 //   bench_pipe_to_file --relay <log file> <command line...>
 // for every line the setup would log (all but progress meters) make one append to a log file
-// (the line and CR LF) and one write of the line and LF to its own standard output.
+// (the line and CR LF) and one write of the line and LF to its own standard output; or
+//   bench_pipe_to_file --batched-relay <log file> <command line...>
+// the same bytes, but the lines of each read in one append and one write.
 #include "services/unique.h"
 
 #include <string>
@@ -15,8 +18,22 @@ static bool IsMeter(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == ' ' && line.find('%') != std::string_view::npos;
 }
 
+// The pipe's size decides how much a read can take, and how often the child waits on a full pipe.
+static bool CreateOutputPipe(UniqueFile& read, UniqueFile& write) {
+    std::wstring name = L"\\\\.\\pipe\\bench-relay-" + std::to_wstring(GetCurrentProcessId());
+    read.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                64 * 1024, 0, nullptr));
+    if (!read) return false;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    write.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable, OPEN_EXISTING, 0,
+                            nullptr));
+    return bool(write);
+}
+
 int wmain(int argc, wchar_t** argv) {
-    const bool relay = argc > 1 && std::wstring_view(argv[1]) == L"--relay";
+    const bool batched = argc > 1 && std::wstring_view(argv[1]) == L"--batched-relay";
+    const bool relay = batched || (argc > 1 && std::wstring_view(argv[1]) == L"--relay");
     const int first = relay ? 2 : 1;
     if (argc < first + 2) return 2;
     std::wstring commandLine;
@@ -27,10 +44,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!file) return 1;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return 1;
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    UniqueFile readEnd, writeEnd;
+    if (!CreateOutputPipe(readEnd, writeEnd)) return 1;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -45,20 +60,26 @@ int wmain(int argc, wchar_t** argv) {
     writeEnd.reset();
 
     std::string pending, logged, printed;
-    auto pass = [&](std::string_view line) {
+    auto flush = [&] {
         DWORD written = 0;
+        if (!logged.empty()) WriteFile(file.get(), logged.data(), DWORD(logged.size()), &written, nullptr);
+        if (!printed.empty()) WriteFile(out, printed.data(), DWORD(printed.size()), &written, nullptr);
+        logged.clear();
+        printed.clear();
+    };
+    auto pass = [&](std::string_view line) {
         if (!relay) {
+            DWORD written = 0;
             WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr);
             return;
         }
         if (line.size() <= 1 || IsMeter(line.substr(0, line.size() - 1))) return;
         line.remove_suffix(1);
-        logged.assign(line);
+        logged.append(line);
         logged += "\r\n";
-        WriteFile(file.get(), logged.data(), DWORD(logged.size()), &written, nullptr);
-        printed.assign(line);
+        printed.append(line);
         printed += '\n';
-        WriteFile(out, printed.data(), DWORD(printed.size()), &written, nullptr);
+        if (!batched) flush();
     };
     std::vector<char> chunk(64 * 1024);
     DWORD got = 0;
@@ -68,6 +89,7 @@ int wmain(int argc, wchar_t** argv) {
         for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
             pass(std::string_view(pending).substr(start, end + 1 - start));
         pending.erase(0, start);
+        flush();
     }
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exitCode = 1;

@@ -15,7 +15,8 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja --toolchain "$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DGRAVELORN_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build "$build" >/dev/null
+# Other work shares the machine: BENCH_JOBS compile jobs at most (6).
+cmake --build "$build" -j "${BENCH_JOBS:-6}" >/dev/null
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all GRAVELORN_BUILD_DIR=$build
 # The display comes first: a wineserver started without one gives no later window an X driver.
@@ -28,6 +29,9 @@ fi
 # earlier run may lack the display).
 wineserver -k 2>/dev/null || true
 "$root/cmake/wine-run.sh" "$build/bench/bench_one_line.exe" >/dev/null
+# The tools-stage figure runs the setup in the test world: tar.exe and the tools are its bridges.
+bash "$root/tests/world/setup-world.sh" "$build" "$build/world" >/dev/null ||
+    echo "the test world could not be built; figure 9 is left out" >&2
 # No window manager runs on the display: Wine places windows itself rather than wait up to two
 # seconds for a manager whenever one is shown, moved or closed (the window tests do the same).
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1

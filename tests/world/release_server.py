@@ -44,6 +44,10 @@ ninja, clang, python, project:
   html               an HTML page instead of the archive
   deep               (git) the executable lies four folders down
   badtag             the project's latest release has the tag "--help"
+Two words pace the archive bodies (k, m and g are 10^3, 10^6 and 10^9 bytes a second):
+  rate=20m           each connection sends at most this many bytes a second
+  link=12.5m         all connections of the scenario together send at most this many, as one
+                     link shared by every download of a setup
 Any other word (for example "id-resume1") changes nothing but makes the scenario a test's own,
 so that "the first request" means that test's first.
 
@@ -52,9 +56,13 @@ If-Range like GitHub's storage: 206 when the validator matches, the whole body o
 Every request (its server, scenario, path and headers) and every answer's status and headers
 are appended as JSON lines to STATE_DIR/requests.jsonl, so tests can see what arrived.
 
-  release_server.py start STATE_DIR WORLD_BIN   # background; writes STATE_DIR/ports
+  release_server.py start STATE_DIR WORLD_BIN [--archives DIR]   # background; writes STATE_DIR/ports
   release_server.py stop STATE_DIR
-  release_server.py serve STATE_DIR WORLD_BIN   # foreground
+  release_server.py serve STATE_DIR WORLD_BIN [--archives DIR]   # foreground
+
+--archives DIR serves the tools' own archives from DIR/git.zip, cmake.zip, ninja.zip, clang.zip and
+python.nupkg (bench/tool_archives.py makes them at the real releases' sizes) in place of the small
+ones made from WORLD_BIN; decoys, faults and the rest stay as they are.
 """
 import base64
 import hashlib
@@ -159,19 +167,69 @@ def make_assets(world_bin, deep=False):
     }
 
 
+# The matching asset of each tool and the file of --archives DIR that stands in for it.
+ARCHIVE_FILES = {
+    "git": ("MinGit-2.47.1-64-bit.zip", "git.zip"),
+    "cmake": ("cmake-3.31.2-windows-x86_64.zip", "cmake.zip"),
+    "ninja": ("ninja-win.zip", "ninja.zip"),
+    "clang": ("llvm-mingw-20241217-ucrt-x86_64.zip", "clang.zip"),
+    "python": ("python.%s.nupkg" % PYTHON, "python.nupkg"),
+}
+
+
+def with_archives(assets, folder):
+    """The assets with each tool's matching archive read from folder."""
+    replaced = {}
+    for tool, entries in assets.items():
+        if tool not in ARCHIVE_FILES:
+            replaced[tool] = entries
+            continue
+        asset, file = ARCHIVE_FILES[tool]
+        with open(os.path.join(folder, file), "rb") as f:
+            content = f.read()
+        replaced[tool] = [(name, content if name == asset else data) for name, data in entries]
+    return replaced
+
+
 TAGS = {"git": "v2.47.1.windows.1", "cmake": "v3.31.2", "ninja": "v1.12.1", "clang": "20241217",
         "project": "v1.0.3"}
 
 
 class World:
-    def __init__(self, world_bin, state):
+    def __init__(self, world_bin, state, archives=None):
         self.assets = make_assets(world_bin)
+        if archives:
+            self.assets = with_archives(self.assets, archives)
         self.deep_assets = make_assets(world_bin, deep=True)
         self.api_port = 0
         self.download_port = 0
         self.lock = threading.Lock()
         self.seen = {}
+        self.links = {}
         self.log = open(os.path.join(state, "requests.jsonl"), "w")
+        # The digests of the archives served as they are, made once: hashing a large archive for
+        # every record and every ETag would hold up each request.
+        self.digests = {}
+        for entries in (self.assets, self.deep_assets):
+            for tool_entries in entries.values():
+                for _, content in tool_entries:
+                    self.digests[id(content)] = (content, hashlib.sha256(content).hexdigest(),
+                                                 hashlib.sha512(content).digest())
+
+    def sha256(self, content):
+        known = self.digests.get(id(content))
+        return known[1] if known and known[0] is content else hashlib.sha256(content).hexdigest()
+
+    def sha512(self, content):
+        known = self.digests.get(id(content))
+        return known[2] if known and known[0] is content else hashlib.sha512(content).digest()
+
+    def link(self, scenario, rate):
+        """The pace shared by every connection of a scenario."""
+        with self.lock:
+            if scenario not in self.links:
+                self.links[scenario] = Pace(rate)
+            return self.links[scenario]
 
     def count(self, key):
         """How many requests for this key came before this one."""
@@ -192,6 +250,47 @@ class World:
             return assets
         return {tool: [(name, content[:1024] if tool in corrupt else content) for name, content in entries]
                 for tool, entries in assets.items()}
+
+
+UNITS = {"": 1, "k": 1e3, "m": 1e6, "g": 1e9}
+
+
+def rate_of(faults, word):
+    """Bytes a second of a word such as rate=20m, or None."""
+    for fault in faults:
+        if fault.startswith(word + "="):
+            value = fault[len(word) + 1:].lower()
+            unit = value[-1:] if value[-1:] in UNITS else ""
+            try:
+                rate = float(value[:len(value) - len(unit)]) * UNITS[unit]
+            except ValueError:
+                return None
+            return rate if rate > 0 else None
+    return None
+
+
+class Pace:
+    """Sends at most `rate` bytes a second through whoever takes its turns. A turn begins no
+    earlier than the end of the one before, so that a pause earns no burst after it; a little
+    slack lets a thread that woke late catch up rather than lose the time."""
+    SLACK = 0.05
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.free = 0.0
+        self.lock = threading.Lock()
+
+    def turn(self, size):
+        """Waits for the turn of `size` bytes."""
+        with self.lock:
+            now = time.monotonic()
+            start = max(self.free, now - self.SLACK)
+            self.free = start + size / self.rate
+        if start > now:
+            time.sleep(start - now)
+
+
+PACE_CHUNK = 64 * 1024
 
 
 def parse(path):
@@ -278,6 +377,22 @@ class Handler(BaseHTTPRequestHandler):
 
     def fault(self, tool, name):
         return "%s-%s" % (tool, name) in self.faults
+
+    def write_body(self, body):
+        """Writes an archive's bytes at the pace of the scenario's rate and link words."""
+        rate, link = rate_of(self.faults, "rate"), rate_of(self.faults, "link")
+        if rate is None and link is None:
+            return self.wfile.write(body)
+        own = Pace(rate) if rate else None
+        shared = self.world.link(self.scenario, link) if link else None
+        view = memoryview(body)
+        for at in range(0, len(view), PACE_CHUNK):
+            piece = view[at:at + PACE_CHUNK]
+            if own:
+                own.turn(len(piece))
+            if shared:
+                shared.turn(len(piece))
+            self.wfile.write(piece)
 
 
 class ApiHandler(Handler):
@@ -403,7 +518,7 @@ class ApiHandler(Handler):
         api = "https://api.github.example/repos/" + repository
         entries = []
         for index, (name, content) in enumerate(assets):
-            digest = "sha256:" + hashlib.sha256(content).hexdigest()
+            digest = "sha256:" + self.world.sha256(content)
             if self.fault(tool, "nodigest"):
                 digest = None
             elif self.fault(tool, "wrongdigest"):
@@ -488,14 +603,14 @@ class ApiHandler(Handler):
             return self.send_json({"message": "Server Error"}, 500)
         content = self.world.assets["python"][0][1]
         if self.fault("python", "wrongdigest"):
-            content += b"changed"
+            content = content + b"changed"
         leaf = {
             "@id": self.base() + rest,
             "@type": ["PackageDetails", "catalog:Permalink"],
             "authors": "Python Software Foundation",
             "catalog:commitTimeStamp": "2024-10-01T12:00:00Z",
             "id": "python",
-            "packageHash": base64.b64encode(hashlib.sha512(content).digest()).decode(),
+            "packageHash": base64.b64encode(self.world.sha512(content)).decode(),
             "packageHashAlgorithm": "SHA512",
             "packageSize": len(content),
             "version": PYTHON,
@@ -538,7 +653,7 @@ def serve_archive(handler, tool, content):
         if handler.fault(tool, "break"):
             handler.send_header("Content-Length", str(len(content)))
         handler.end_headers()
-        handler.wfile.write(content[:half])
+        handler.write_body(memoryview(content)[:half])
         handler.wfile.flush()
         if handler.fault(tool, "nolengthbreak"):
             # A reset rather than an orderly close: the body is known to be cut off.
@@ -548,7 +663,7 @@ def serve_archive(handler, tool, content):
         return
     if handler.fault(tool, "nolength"):
         return handler.send_body(200, content, "application/octet-stream", length=False)
-    etag = '"%s"' % hashlib.sha256(content).hexdigest()[:24]
+    etag = '"%s"' % handler.world.sha256(content)[:24]
     start = 0
     wanted = handler.headers.get("Range", "")
     condition = handler.headers.get("If-Range")
@@ -565,7 +680,7 @@ def serve_archive(handler, tool, content):
             return
     cut = handler.fault(tool, "break60") or handler.fault(tool, "stall60")
     cut = cut and handler.first()
-    body = content[start:]
+    body = memoryview(content)[start:]
     handler.send_response(206 if start else 200)
     handler.send_header("Content-Type", "application/octet-stream")
     handler.send_header("ETag", etag)
@@ -576,12 +691,12 @@ def serve_archive(handler, tool, content):
     handler.send_header("Content-Length", str(len(body)))
     handler.end_headers()
     if not cut:
-        handler.wfile.write(body)
+        handler.write_body(body)
         if handler.fault(tool, "overlong"):
             handler.wfile.write(b"\0" * (1 << 20))
             handler.close_connection = True
         return
-    handler.wfile.write(body[:len(content) * 6 // 10])
+    handler.write_body(body[:len(content) * 6 // 10])
     handler.wfile.flush()
     if handler.fault(tool, "stall60"):
         return handler.hold()
@@ -604,9 +719,9 @@ def trickle(handler, content):
     handler.close_connection = True
 
 
-def serve(state, world_bin):
+def serve(state, world_bin, archives=None):
     os.makedirs(state, exist_ok=True)
-    world = World(world_bin, state)
+    world = World(world_bin, state, archives)
     api = ThreadingHTTPServer(("127.0.0.1", 0), ApiHandler)
     objects = ThreadingHTTPServer(("127.0.0.1", 0), ObjectHandler)
     api.name, objects.name = "api", "objects"
@@ -664,7 +779,7 @@ def stop(state):
         pass
 
 
-def start(state, world_bin):
+def start(state, world_bin, archives=None):
     stop(state)
     os.makedirs(state, exist_ok=True)
     log = open(os.path.join(state, "server.log"), "w")
@@ -676,27 +791,35 @@ def start(state, world_bin):
         os.dup2(log.fileno(), 1)
         os.dup2(log.fileno(), 2)
         try:
-            serve(state, world_bin)
+            serve(state, world_bin, archives)
         finally:
             os._exit(0)
-    for _ in range(200):
+    # Large archives of --archives take a moment to read and hash.
+    for _ in range(600):
         if read_pid(state) is not None:
             with open(os.path.join(state, "ports")) as f:
                 sys.stdout.write(f.read())
             return 0
+        if os.waitpid(pid, os.WNOHANG)[0] == pid:
+            break
         time.sleep(0.05)
     sys.stderr.write("release world did not start; see %s/server.log\n" % state)
     return 1
 
 
 def main(argv):
+    archives = None
+    if len(argv) >= 6 and argv[4] == "--archives":
+        archives = argv[5]
+    elif len(argv) > 4:
+        argv = []
     if len(argv) >= 3 and argv[1] == "stop":
         stop(argv[2])
         return 0
     if len(argv) >= 4 and argv[1] == "start":
-        return start(argv[2], argv[3])
+        return start(argv[2], argv[3], archives)
     if len(argv) >= 4 and argv[1] == "serve":
-        serve(argv[2], argv[3])
+        serve(argv[2], argv[3], archives)
         return 0
     sys.stderr.write(__doc__)
     return 2
