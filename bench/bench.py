@@ -6,11 +6,16 @@ Started by bench/run.sh, which builds build-bench/ first. Settings from the envi
 BENCH_RUNS (runs per figure, default 3), BENCH_LINES (build output lines, default 2000000),
 BENCH_DOWNLOAD_MIB (download size, default 1024), BENCH_RESUME_MIB (size of the broken download,
 default 512), BENCH_WINDOW_LINES and BENCH_WINDOW_RATE (lines of figure 7, default 500000, and the
-pace of its paced build, default 11000 lines/s), BENCH_ONLY (figure numbers to run, e.g. "1 2").
-Figure 1's Linux-parent run needs a shell with `cat`.
+pace of its paced build, default 11000 lines/s), BENCH_TOOLS_RATE and BENCH_TOOLS_LINK (figure 9's
+pace of a connection and of the shared link, default 20m and 12.5m bytes a second), BENCH_ONLY
+(figure numbers to run, e.g. "1 2"). Figure 1's Linux-parent run needs a shell with `cat`; figure 9
+needs the test world in the build folder (bench/run.sh builds it) and /usr/bin/python3 for the
+release stand-ins.
 """
+import collections
 import hashlib
 import http.server
+import json
 import os
 import shutil
 import statistics
@@ -401,7 +406,8 @@ def figure_window():
     if not os.environ.get("DISPLAY"):
         missing("5", name, "no X display (bench/run.sh starts Xvfb when Xvfb is installed)")
         return
-    programs = {"setup": [SETUP_EXE], "plain": [BIN / "bench_plain_window.exe"], "empty": [BIN / "bench_empty_window.exe"]}
+    programs = {"setup": [SETUP_EXE], "plain": [BIN / "bench_plain_window.exe"],
+                "empty": [BIN / "bench_empty_window.exe"]}
     times = {key: [] for key in programs}
     try:
         for _ in range(RUNS + 1):
@@ -638,7 +644,7 @@ def tool_world_env(base, scenario):
 
 def tools_stage_run(base, scenario, have=()):
     """Seconds from the tools stage's first line to the source stage's first one, of a console
-    install read by a Linux parent, and the tool it unpacked last. `have`: tools on the PATH."""
+    install read by a Linux parent. `have`: the tools on the PATH."""
     folder = DATA / "tools-stage"
     shutil.rmtree(folder, ignore_errors=True)
     (folder / "bin").mkdir(parents=True)
@@ -670,9 +676,20 @@ def tools_stage_run(base, scenario, have=()):
         wanted_line = f"{tool}: using " if tool in have else f"{tool}: {tools}\\{tool}\\"
         if not any(line.startswith(wanted_line) for line in text):
             raise RuntimeError(f"no line for {tool}: " + " | ".join(text[-3:]))
-    unpacked = [line[len("== Unpacking "):] for line in text if line.startswith("== Unpacking ")]
     shutil.rmtree(folder, ignore_errors=True)
-    return end - begin, unpacked[-1] if unpacked else None
+    return end - begin
+
+
+def last_sent(state, scenario):
+    """The tool whose archive the stand-ins finished sending last in a scenario."""
+    last = None
+    with open(state / "requests.jsonl") as log:
+        for line in log:
+            entry = json.loads(line)
+            if entry.get("kind") == "sent" and entry.get("scenario") == scenario:
+                if last is None or entry["time"] >= last["time"]:
+                    last = entry
+    return last["tool"] if last else None
 
 
 def archive_alone(base, scenario, tool, archive):
@@ -721,47 +738,45 @@ def figure_tools_stage():
     rate, link = bytes_per_s(TOOLS_RATE), bytes_per_s(TOOLS_LINK)
     note(f"figure 9: {total / 1e6:.0f} MB of archives at {rate / 1e6:g} MB/s a connection, then through a "
          f"{link / 1e6:g} MB/s link; {RUNS} runs")
-    stage, shared, alone, slowest, limit, shared_limit, alone_limit = [], [], [], [], [], [], []
+    stage, shared, alone, slowest, limit, shared_limit = [], [], [], [], [], []
     try:
         for run in range(RUNS):
             scenario = f"rate={TOOLS_RATE},id-tools{run}-{int(time.time())}"
-            stage_s, _ = tools_stage_run(base, scenario)
+            stage.append(tools_stage_run(base, scenario))
             own = {tool: archive_alone(base, scenario, tool, archive) for tool, archive in archives.items()}
             tool = max(own, key=lambda t: sum(own[t]))
-            alone_s, _ = tools_stage_run(base, scenario, [n for t, n in TOOL_NAMES.items() if t != tool])
-            link_scenario = f"rate={TOOLS_RATE},link={TOOLS_LINK},id-link{run}-{int(time.time())}"
-            shared_s, last = tools_stage_run(base, link_scenario)
-            last_tool = next((t for t, n in TOOL_NAMES.items() if n == last), max(archives, key=lambda t:
-                                                                                      archives[t].stat().st_size))
-            stage.append(stage_s)
-            alone.append(alone_s)
             slowest.append((tool, *own[tool]))
             limit.append(sum(own[tool]))
-            alone_limit.append(sum(own[tool]))
-            shared.append(shared_s)
-            shared_limit.append(total / link + own[last_tool][1])
-            note(f"  run {run + 1}: tools stage {stage_s:.1f} s, {TOOL_NAMES[tool]} alone {sum(own[tool]):.1f} s "
-                 f"(download {own[tool][0]:.1f} s, unpack {own[tool][1]:.1f} s) and through the setup {alone_s:.1f} s; "
-                 f"shared link: tools stage {shared_s:.1f} s against {shared_limit[-1]:.1f} s ({TOOL_NAMES[last_tool]} "
-                 f"unpacked last, {own[last_tool][1]:.1f} s)")
+            alone.append(tools_stage_run(base, scenario, [n for t, n in TOOL_NAMES.items() if t != tool]))
+            link_scenario = f"rate={TOOLS_RATE},link={TOOLS_LINK},id-link{run}-{int(time.time())}"
+            shared.append(tools_stage_run(base, link_scenario))
+            # Once the link has carried every byte, what is left is the unpack of the archive that
+            # came last.
+            last = last_sent(state, link_scenario) or max(archives, key=lambda t: archives[t].stat().st_size)
+            shared_limit.append(total / link + own[last][1])
+            note(f"  run {run + 1}: tools stage {stage[-1]:.1f} s, {TOOL_NAMES[tool]} alone {limit[-1]:.1f} s "
+                 f"(download {own[tool][0]:.1f} s, unpack {own[tool][1]:.1f} s) and through the setup {alone[-1]:.1f} "
+                 f"s; shared link: tools stage {shared[-1]:.1f} s against {shared_limit[-1]:.1f} s ({TOOL_NAMES[last]} "
+                 f"came last, unpack {own[last][1]:.1f} s)")
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         missing("9", name, str(error)[:300])
         return
     finally:
         subprocess.run(["/usr/bin/python3", str(RELEASE_SERVER), "stop", str(state)])
-    tool = TOOL_NAMES[slowest[0][0]]
+    key = collections.Counter(s[0] for s in slowest).most_common(1)[0][0]
+    tool = TOOL_NAMES[key]
     download = median([s[1] for s in slowest])
-    served = archives[slowest[0][0]].stat().st_size / download / 1e6
+    served = archives[key].stat().st_size / download / 1e6
     figure("9", name, f"{median(stage):.1f} s", f"{median(limit):.1f} s ({tool} alone: download and hash "
            f"{download:.1f} s, unpack {median([s[2] for s in slowest]):.1f} s)", median(stage) / median(limit), 1.15,
-           "lower", f"[rate={TOOLS_RATE} a connection ({tool} came at {served:.1f} MB/s); runs {spread(stage, digits=1)} "
-           f"s against {spread(limit, digits=1)} s; {total / 1e6:.0f} MB in five archives]")
+           "lower", f"[rate={TOOLS_RATE} a connection ({tool} came at {served:.1f} MB/s); runs "
+           f"{spread(stage, digits=1)} s against {spread(limit, digits=1)} s; {total / 1e6:.0f} MB in five archives]")
     figure("9s", "tools stage, shared link (s)", f"{median(shared):.1f} s", f"{median(shared_limit):.1f} s ("
            f"{total / 1e6:.0f} MB at {link / 1e6:g} MB/s + the last unpack)", median(shared) / median(shared_limit),
            1.1, "lower", f"[link={TOOLS_LINK}, rate={TOOLS_RATE}; runs {spread(shared, digits=1)} s against "
            f"{spread(shared_limit, digits=1)} s]")
-    figure("9c", "one archive via the setup (s)", f"{median(alone):.1f} s", f"{median(alone_limit):.1f} s "
-           f"({tool} alone, the minimal program)", median(alone) / median(alone_limit), None,
+    figure("9c", "one archive via the setup (s)", f"{median(alone):.1f} s", f"{median(limit):.1f} s "
+           f"({tool} alone, the minimal program)", median(alone) / median(limit), None,
            note_text=f"[the setup's tools stage with only {tool} missing; runs {spread(alone, digits=1)} s]")
 
 

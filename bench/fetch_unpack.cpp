@@ -90,8 +90,8 @@ DWORD Unpack(const std::filesystem::path& archive) {
     CreateDirectoryW((folder / staging).c_str(), nullptr);
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(system) + L"\\tar.exe\" -xf \"" + archive.filename().wstring() +
-                           L"\" -C \"" + staging + L"\"";
+    std::wstring command = L"\"" + std::wstring(system) + L"\\tar.exe\" -xf \"" +
+                           archive.filename().wstring() + L"\" -C \"" + staging + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     UniqueProcessInformation child;

@@ -22,12 +22,12 @@ static bool IsMeter(std::string_view line) {
 static bool CreateOutputPipe(UniqueFile& read, UniqueFile& write) {
     std::wstring name = L"\\\\.\\pipe\\bench-relay-" + std::to_wstring(GetCurrentProcessId());
     read.reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                64 * 1024, 0, nullptr));
+                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                1, 0, 64 * 1024, 0, nullptr));
     if (!read) return false;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    write.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable, OPEN_EXISTING, 0,
-                            nullptr));
+    write.reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                            OPEN_EXISTING, 0, nullptr));
     return bool(write);
 }
 

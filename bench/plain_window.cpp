@@ -41,7 +41,8 @@ const PlainControl Controls[] = {
     {L"EDIT", L"C:\\Gravelorn-Ashvane", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 28, 204, 488, 23, 102},
     {L"BUTTON", L"Browse...", WS_TABSTOP, 524, 203, 88, 25, 103},
     {L"STATIC", L"", 0, 28, 232, 588, 18, 117},
-    {L"BUTTON", L"Add a desktop shortcut to the launcher", WS_TABSTOP | BS_AUTOCHECKBOX, 28, 284, 580, 20, 108},
+    {L"BUTTON", L"Add a desktop shortcut to the launcher", WS_TABSTOP | BS_AUTOCHECKBOX, 28, 284, 580, 20,
+     108},
     {L"BUTTON",
      L"Free up space: delete the build tools and leftovers (2-4 GB; the next update gets them again and "
      L"takes longer)",
@@ -53,7 +54,8 @@ const PlainControl Controls[] = {
     {L"BUTTON", L"Install", WS_TABSTOP | BS_DEFPUSHBUTTON, 530, 359, 98, 28, 104},
     {PROGRESS_CLASSW, L"", 0, 12, 394, 504, 16, 106},
     {L"BUTTON", L"Show details", WS_TABSTOP, 524, 390, 104, 24, 114},
-    {L"EDIT", L"", WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 12, 422, 616, 228, 107},
+    {L"EDIT", L"", WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 12, 422, 616, 228,
+     107},
 };
 
 void AddControls(HWND window, HINSTANCE instance) {
@@ -101,8 +103,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     int width = frame.right - frame.left, height = frame.bottom - frame.top;
     HWND window = CreateWindowExW(0, L"BenchPlainWindow", L"Gravelorn Ashvane Setup",
                                   WS_CLIPCHILDREN | FrameStyle, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 3, width, height, nullptr, nullptr,
-                                  instance, nullptr);
+                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 3, width, height, nullptr,
+                                  nullptr, instance, nullptr);
     if (!window) return 1;
     AddControls(window, instance);
     ShowWindow(window, showCommand);

@@ -54,7 +54,8 @@ so that "the first request" means that test's first.
 Archives are served with a strong ETag and a Last-Modified date, and answer a Range with
 If-Range like GitHub's storage: 206 when the validator matches, the whole body otherwise.
 Every request (its server, scenario, path and headers) and every answer's status and headers
-are appended as JSON lines to STATE_DIR/requests.jsonl, so tests can see what arrived.
+are appended as JSON lines to STATE_DIR/requests.jsonl, so tests can see what arrived; so is the
+moment an archive's body was sent whole (kind "sent", with the tool and a Unix time).
 
   release_server.py start STATE_DIR WORLD_BIN [--archives DIR]   # background; writes STATE_DIR/ports
   release_server.py stop STATE_DIR
@@ -692,6 +693,8 @@ def serve_archive(handler, tool, content):
     handler.end_headers()
     if not cut:
         handler.write_body(body)
+        handler.world.record({"kind": "sent", "server": handler.server.name, "scenario": handler.scenario,
+                              "path": handler.path, "tool": tool, "bytes": len(body), "time": time.time()})
         if handler.fault(tool, "overlong"):
             handler.wfile.write(b"\0" * (1 << 20))
             handler.close_connection = True
