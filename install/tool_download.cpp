@@ -35,6 +35,7 @@ static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset&
     request.file = &archive;
     request.label = &tool.name;
     request.resume = true;
+    request.checksum = asset.checksum ? &*asset.checksum : nullptr;
     DownloadResult result = Download(request);
     if (result.complete) return result;
     // Kept only what a next attempt can continue: not after a definite no, nor without a validator.
@@ -91,11 +92,24 @@ static fs::path SystemTar() {
     return fs::path(folder) / L"tar.exe";
 }
 
+// A verified archive stays until its tool is in place: a kill or a failure while it is unpacked
+// leaves it, and the next run unpacks it again without a download once its digest still matches.
+// One that couldn't be verified goes: nothing would tell a later run that it is whole.
+static bool KeptArchiveStillMatches(const ReleaseAsset& asset, const fs::path& archive) {
+    if (!IsExistingFile(archive)) return false;
+    if (asset.checksum && LooksLikeZip(archive) && FileMatches(archive, *asset.checksum)) return true;
+    RemoveOwnFiles(archive);
+    return false;
+}
+static void DropUnverifiedArchive(const ReleaseAsset& asset, const fs::path& archive) {
+    if (!asset.checksum) RemoveOwnFiles(archive);
+}
+
 // Unpacks into the staging folder; only a complete unpack is marked and moved into place. tar
 // runs in the tools folder with names relative to it, so no long or non-ANSI path reaches its
 // ANSI command-line parsing.
-static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs::path& staging,
-                       const fs::path& folder) {
+static fs::path Unpack(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive,
+                       const fs::path& staging, const fs::path& folder) {
     const fs::path toolsFolder = archive.parent_path();
     // Without its unpacker the verified archive stays, for a next try once tar is there.
     const fs::path tar = SystemTar();
@@ -105,6 +119,7 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
     if (!MarkUnpacking(staging)) {
         DWORD error = GetLastError();
         RemoveOwnFiles(staging);
+        DropUnverifiedArchive(asset, archive);
         std::wstring cause = WriteFailureMessage(staging, error);
         throw Failed(cause.empty() ? L"Couldn't unpack " + tool.name + L"." : cause);
     }
@@ -115,27 +130,29 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
                                   Quote(staging.filename().wstring()),
                               toolsFolder.wstring());
     } catch (const Failed&) {
+        DropUnverifiedArchive(asset, archive);
         RemoveOwnFiles(staging);
         CheckCancelled();
         throw Failed(tar.wstring() + L" couldn't be started to unpack " + tool.name +
                      L"; Windows 10 1803 and later include it.");
     } catch (...) {
-        RemoveOwnFiles(archive);
+        DropUnverifiedArchive(asset, archive);
         RemoveOwnFiles(staging);
         throw;
     }
-    RemoveOwnFiles(archive);
     if (exitCode != 0) {
         // tar's own last line is already the log's last line before this message.
         // tar doesn't say why in a way to rely on; a drive this full is the likely cause.
         bool full = DriveNearlyFull(toolsFolder);
         RemoveOwnFiles(staging);
+        DropUnverifiedArchive(asset, archive);
         if (full) throw Failed(DiskFullMessage(staging));
         throw Failed(L"Couldn't unpack " + tool.name + L".");
     }
     fs::path found = FindFile(staging, tool.executable);
     if (found.empty()) {
         RemoveOwnFiles(staging);
+        DropUnverifiedArchive(asset, archive);
         throw Failed(tool.name + L" didn't contain " + tool.executable + L".");
     }
     fs::path relative = found.lexically_relative(staging);
@@ -145,20 +162,27 @@ static fs::path Unpack(const ToolEntry& tool, const fs::path& archive, const fs:
         std::wstring inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
         if (!inUse.empty()) throw Failed(inUse);
         RemoveOwnFiles(staging);
+        DropUnverifiedArchive(asset, archive);
         throw Failed(L"Couldn't move the unpacked " + tool.name + L" into " + folder.wstring() + L".");
     }
+    RemoveOwnFiles(archive);
     return folder / relative;
 }
 
 fs::path DownloadTool(const fs::path& toolsFolder, const ToolEntry& tool) {
     ReleaseAsset asset = tool.resolve();
-    Log(tool.name + L": downloading " + WithoutCredentials(asset.url));
     fs::path folder = toolsFolder / tool.name;
     fs::path staging = toolsFolder / (tool.name + L".unpacking");
     fs::path archive = toolsFolder / (tool.name + L".zip");
+    const bool kept = KeptArchiveStillMatches(asset, archive);
+    if (kept)
+        Log(tool.name + L": unpacking " + archive.wstring() +
+            L", which an earlier run downloaded and checked");
+    else
+        Log(tool.name + L": downloading " + WithoutCredentials(asset.url));
     ClearToolFolder(folder, staging);
-    GetArchive(tool, asset, archive);
+    if (!kept) GetArchive(tool, asset, archive);
     Stage(L"Unpacking " + tool.name);
     ShowUnmeasuredProgress();
-    return Unpack(tool, archive, staging, folder);
+    return Unpack(tool, asset, archive, staging, folder);
 }

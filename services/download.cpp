@@ -92,9 +92,20 @@ bool SetFileEnd(HANDLE file, uint64_t offset) {
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+// A drive that runs full may take part of a write and say nothing (Wine does): the rest is written
+// again, which then fails with the reason, and a write that gets nowhere is the drive being full.
 bool WriteAll(HANDLE file, const char* data, DWORD count) {
-    DWORD written = 0;
-    return WriteFile(file, data, count, &written, nullptr) && written == count;
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, count, &written, nullptr)) return false;
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        data += written;
+        count -= written;
+    }
+    return true;
 }
 
 class Reader {
@@ -349,6 +360,7 @@ class Session {
             }
             std::thread([a] { Reader(a).Run(); }).detach();
             AttemptEnding ending = Supervise(a, progress_);
+            if (ending == AttemptEnding::Complete && CutOff(*a)) ending = AttemptEnding::CutOff;
             if (a->phase.load(std::memory_order_acquire) >= 1) Remember(*a);
             if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 &&
                 ending != AttemptEnding::Mismatch)
@@ -427,6 +439,13 @@ class Session {
             headers += L"Range: bytes=" + std::to_wstring(resumeFrom_) + L"-\r\nIf-Range: " +
                        FromUtf8(validator_) + L"\r\n";
         return headers;
+    }
+
+    // Only the digest tells whether a body without a Content-Length was all of it.
+    bool CutOff(const Attempt& a) const {
+        if (a.length > 0 || !request_.checksum || !request_.file) return false;
+        return !FileMatches(request_.resume ? PartialDownloadPath(*request_.file) : *request_.file,
+                            *request_.checksum);
     }
 
     void Remember(const Attempt& a) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "services/checksum.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -21,6 +23,10 @@ struct DownloadRequest {
     // came from beside it) until it is whole, then renamed to file; a broken attempt, or the next
     // run, continues it with Range + If-Range.
     bool resume = false;
+    // The digest its service publishes for the file, when there is one. A body that came without a
+    // Content-Length ends wherever the connection closed: one that doesn't match is tried again
+    // (continued where the server allows) as a transfer that broke, never taken as whole.
+    const Checksum* checksum = nullptr;
 };
 
 struct DownloadResult {

@@ -212,6 +212,8 @@ static DWORD WriteAndFlush(const std::wstring& name, std::string_view bytes) {
         DWORD written = 0;
         DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 24));
         if (!WriteFile(out.get(), bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
+        // A drive that runs full may take part of a write and say nothing; one that takes none is full.
+        if (written == 0) return ERROR_DISK_FULL;
         done += written;
     }
     // On the disk before the rename: otherwise a power cut could leave the new name on no content.

@@ -10,7 +10,8 @@ bool Retryable(AttemptEnding ending, DWORD status) {
     case AttemptEnding::ConnectFailed:
     case AttemptEnding::TimedOut:
     case AttemptEnding::Stalled:
-    case AttemptEnding::Mismatch: return true;
+    case AttemptEnding::Mismatch:
+    case AttemptEnding::CutOff: return true;
     case AttemptEnding::Refused: return status >= 500 && status <= 599;
     default: return false;
     }
@@ -27,6 +28,7 @@ std::wstring EndingCause(AttemptEnding ending, DWORD status, const NetworkLimits
     case AttemptEnding::TimedOut: return L"no answer within " + SecondsText(limits.headersMs);
     case AttemptEnding::Stalled: return L"the transfer stalled";
     case AttemptEnding::Mismatch: return L"the server didn't continue the partial download";
+    case AttemptEnding::CutOff: return L"the transfer ended before the whole file came";
     case AttemptEnding::Refused: return L"the server answered " + std::to_wstring(status);
     default: return L"it failed";
     }

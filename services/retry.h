@@ -16,6 +16,7 @@ enum class AttemptEnding {
     Overflow, // more than the answer announced, or than a body in memory may be
     WriteFailed,
     Mismatch, // the server didn't continue the partial bytes
+    CutOff,   // a body without a Content-Length that doesn't match its published digest
     Cancelled
 };
 

@@ -2,6 +2,7 @@
 #include "services/files.h"
 #include "services/text.h"
 #include "services/unique.h"
+#include "tests/support/release_world.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,24 @@ TEST(FullDrive, ACloneThatRunsOutOfRoomSaysTheDriveIsFull) {
     EXPECT_EQ(lines.back(),
               "The drive T: is full: Setup couldn't write T:\\full-clone\\gravelorn-ashvane. Free up "
               "some space there and try again.");
+    Clear(install);
+}
+
+// A tool's download that fills the drive: the drive is named, not the network.
+TEST(FullDrive, ADownloadThatRunsOutOfRoomSaysTheDriveIsFull) {
+    if (!HaveTinyVolume()) GTEST_SKIP() << "no tiny volume mapped to T:";
+    fs::path install = L"T:\\full-download";
+    Clear(install);
+    // Less room than Git's archive (3 MB) needs.
+    Filler filler(L"T:\\filler.bin", 1 << 20);
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), BareMachine("id-fulldownload"));
+    EXPECT_EQ(run.exitCode, 1u);
+    std::vector<std::string> lines = SplitLines(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "The drive T: is full: Setup couldn't write T:\\full-download\\tools\\Git.zip. Free "
+              "up some space there and try again.")
+        << run.output;
     Clear(install);
 }
 

@@ -5,6 +5,7 @@
 #include "services/text.h"
 #include "tests/support/held_file.h"
 #include "tests/support/release_world.h"
+#include "tests/support/update_world.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +217,9 @@ TEST(NetworkInstall, EachFaultEndsWithItsMessageAndExitCodeOne) {
 
 TEST(NetworkInstall, BreaksAndServerErrorsAreSurvivedAndTheTokenGoesOnlyToTheApi) {
     TempFolder folder;
-    const std::string scenario = "clang-break60,clang-api503once,python-503once,id-survive";
-    Machine machine({L"clang++.exe", L"python.exe"}, scenario);
+    // Git's archive comes first without a Content-Length and cut off, which looks whole.
+    const std::string scenario = "clang-break60,clang-api503once,python-503once,git-cutonce,id-survive";
+    Machine machine({L"clang++.exe", L"python.exe", L"git.exe"}, scenario);
     machine.environment()[L"GITHUB_TOKEN"] = L"ghp_e2e_token";
     RunResult run = machine.Install(folder / L"install");
     ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -225,17 +227,25 @@ TEST(NetworkInstall, BreaksAndServerErrorsAreSurvivedAndTheTokenGoesOnlyToTheApi
     EXPECT_TRUE(Has(run.output, "(127.0.0.1: the connection broke - trying again in 0.1 s)")) << run.output;
     EXPECT_TRUE(Has(run.output, "(127.0.0.1: the server answered 503 - trying again in 0.1 s)"))
         << run.output;
+    EXPECT_TRUE(Has(run.output, "(127.0.0.1: the transfer ended before the whole file came - trying again in "
+                                "0.1 s)"))
+        << run.output;
     EXPECT_FALSE(Has(run.output, "couldn't be verified"));
-    std::vector<WorldExchange> objects = ReleaseWorldLog(scenario, "request", "objects");
-    ASSERT_EQ(objects.size(), 2u);
-    EXPECT_EQ(objects[1].Header("range").rfind("bytes=", 0), 0u);
+    EXPECT_FALSE(Has(run.output, "damaged"));
+    for (const char* tool : {"/clang/", "/git/"}) {
+        std::vector<WorldExchange> objects;
+        for (const WorldExchange& request : ReleaseWorldLog(scenario, "request", "objects"))
+            if (Has(request.path, tool)) objects.push_back(request);
+        ASSERT_EQ(objects.size(), 2u) << tool;
+        EXPECT_EQ(objects[1].Header("range").rfind("bytes=", 0), 0u) << tool << ": continued";
+    }
     size_t api = 0;
     for (const WorldExchange& request : ReleaseWorldLog(scenario)) {
         bool toApi = Has(request.path, "/repos/");
         api += toApi;
         EXPECT_EQ(request.Header("authorization"), toApi ? "Bearer ghp_e2e_token" : "") << request.path;
     }
-    EXPECT_EQ(api, 2u) << "the failed and the repeated lookup of llvm-mingw";
+    EXPECT_EQ(api, 3u) << "Git's lookup, and the failed and the repeated one of llvm-mingw";
     EXPECT_FALSE(Has(run.output, "ghp_"));
     EXPECT_FALSE(Has(ReadBytes(folder / L"install" / L"setup.log"), "ghp_"));
 }
@@ -308,4 +318,41 @@ TEST(ToolsDownloadInstall, AScannerHoldingTheUnpackedFilesIsWaitedOutOrNamed) {
             EXPECT_LT(took, 30000u);
         }
     }
+}
+
+// kill -9 while tar unpacks Clang (held as it starts): the verified archive stays, and the next run
+// unpacks it again without asking for it.
+TEST(NetworkInstall, ASetupKilledDuringAnUnpackUnpacksTheKeptArchiveNextTime) {
+    TempFolder folder;
+    const std::string scenario = "id-killed-unpack";
+    Machine machine({L"clang++.exe"}, scenario);
+    const fs::path install = folder / L"install";
+    const fs::path tools = install / L"tools";
+    const fs::path instant = folder / L"instant.txt";
+    EnvironmentChanges held = machine.environment();
+    held[L"GRAVELORN_TEST_HOLD_TOOL"] = L"tar";
+    held[L"GRAVELORN_TEST_HOLD_INSTANT"] = instant.wstring();
+    {
+        Child setup(ConsoleInstallCommand(install), {held, {}, false});
+        ASSERT_TRUE(setup.Started());
+        for (int waited = 0; waited < 60000 && setup.Running() && !fs::exists(instant); waited += 10)
+            Sleep(10);
+        ASSERT_TRUE(fs::exists(instant)) << "tar never started";
+        KillNine(install);
+        DWORD exitCode = 0;
+        EXPECT_TRUE(setup.WaitFor(60000, exitCode));
+    }
+    EXPECT_TRUE(fs::exists(tools / L"Clang.zip"));
+    EXPECT_FALSE(fs::exists(tools / L"Clang"));
+
+    RunResult again = machine.Install(install);
+    ASSERT_EQ(again.exitCode, 0u) << again.output;
+    EXPECT_TRUE(Has(again.output, "\nprogress 1 Built\n"));
+    EXPECT_TRUE(Has(again.output, "\nClang: unpacking " + ToUtf8((tools / L"Clang.zip").wstring()) +
+                                      ", which an earlier run downloaded and checked\n"))
+        << again.output;
+    EXPECT_FALSE(Has(again.output, "Clang: downloading"));
+    EXPECT_EQ(ReleaseWorldLog(scenario, "request", "objects").size(), 1u) << "the archive was asked for once";
+    EXPECT_FALSE(fs::exists(tools / L"Clang.zip"));
+    EXPECT_TRUE(UnpackedBySetup(tools / L"Clang"));
 }

@@ -45,17 +45,15 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         std::string scenario;
         const wchar_t* tool;
         const wchar_t* message;
-        // A reset may reach the download as a failed read or as a clean end, as the network stack has it.
-        const wchar_t* orMessage = nullptr;
+        // What a failed unpack leaves: the verified archive, for the next run to unpack again.
+        std::vector<std::wstring> left = {};
     } cases[] = {
         {"cmake-404", L"CMake", L"Couldn't download CMake."},
         {"cmake-500", L"CMake", L"Couldn't download CMake."},
         {"cmake-break", L"CMake", L"Couldn't download CMake."},
-        // Without a Content-Length a cut-off body can look whole; its checksum still tells.
-        {"clang-nolengthbreak", L"Clang",
-         L"The download of Clang is damaged or was changed on the way (its checksum doesn't match). Try "
-         L"again.",
-         L"Couldn't download Clang."},
+        // Without a Content-Length a body cut off every time looks whole every time (whether the
+        // reset reaches the download as a failed read or as a clean end): a break, never "damaged".
+        {"clang-nolengthbreak", L"Clang", L"Couldn't download Clang."},
         {"cmake-wrongdigest", L"CMake",
          L"The download of CMake is damaged or was changed on the way (its checksum doesn't match). Try "
          L"again."},
@@ -68,10 +66,10 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         {"ninja-html,ninja-nodigest", L"Ninja",
          L"The download of Ninja isn't an archive (a network sign-in page?). Check the connection and try "
          L"again."},
-        {"cmake-corrupt", L"CMake", L"Couldn't unpack CMake."},
+        {"cmake-corrupt", L"CMake", L"Couldn't unpack CMake.", {L"CMake.zip"}},
         {"python-catalog500", L"Python",
          L"Couldn't get the checksum of Python from nuget.org. Try again later."},
-        {"git-deep", L"Git", L"Git didn't contain git.exe."},
+        {"git-deep", L"Git", L"Git didn't contain git.exe.", {L"Git.zip"}},
         {"git-noasset", L"Git", L"No download of git-for-windows/git matched what Setup expects."},
     };
     for (const auto& c : cases) {
@@ -79,10 +77,8 @@ TEST(ToolDownload, EachFaultEndsWithItsMessageAndLeavesNothingUsable) {
         ReleaseWorldScope world(c.scenario);
         fs::path tools = job.folder() / L"tools";
         fs::create_directories(tools);
-        std::wstring failure = FailureOf([&] { DownloadTool(tools, Tool(c.tool)); });
-        if (c.orMessage && failure == c.orMessage) failure = c.message;
-        EXPECT_EQ(failure, c.message) << c.scenario;
-        EXPECT_EQ(Entries(tools), std::vector<std::wstring>{}) << c.scenario;
+        EXPECT_EQ(FailureOf([&] { DownloadTool(tools, Tool(c.tool)); }), c.message) << c.scenario;
+        EXPECT_EQ(Entries(tools), c.left) << c.scenario;
         EXPECT_TRUE(FindUnpackedTool(tools, Tool(c.tool)).empty());
     }
 }
@@ -178,6 +174,71 @@ TEST(ToolDownload, AStagingFolderWithEitherMarkIsClearedAndDoneAgain) {
             EXPECT_EQ(ReadBytes(tools / L"Ninja.unpacking" / L"ninja.exe"), "MZ half") << "the user's own";
         }
     }
+}
+
+// What a kill during the unpack leaves (the verified archive, a staging folder): the next run
+// checks the archive and unpacks it without asking for it again, while it still matches its digest.
+TEST(ToolDownload, AKeptArchiveIsUnpackedAgainWithoutADownloadWhileItStillMatches) {
+    const struct {
+        std::string scenario;
+        bool spoilt;
+        bool downloaded;
+    } cases[] = {
+        {"id-kept", false, false},
+        {"id-kept-spoilt", true, true},
+        // Without a published digest nothing tells that the kept bytes are whole.
+        {"ninja-nodigest,id-kept-unverified", false, true},
+    };
+    for (const auto& c : cases) {
+        WorldJob job;
+        ReleaseWorldScope world(c.scenario);
+        fs::path tools = job.folder() / L"tools";
+        fs::path archive = tools / L"Ninja.zip";
+        fs::create_directories(tools);
+        ASSERT_TRUE(DownloadWhole(Tool(L"Ninja").resolve().url, nullptr, &archive, nullptr));
+        WriteBytes(tools / L"Ninja.unpacking" / L"unpacking-by-gravelorn-setup.txt", "");
+        if (c.spoilt) {
+            std::string bytes = ReadBytes(archive);
+            bytes[bytes.size() / 2] ^= 0x55;
+            WriteBytes(archive, bytes);
+        }
+        const size_t before = ReleaseWorldLog(c.scenario, "request", "objects").size();
+        EXPECT_EQ(DownloadTool(tools, Tool(L"Ninja")), tools / L"Ninja" / L"ninja.exe") << c.scenario;
+        EXPECT_EQ(ReleaseWorldLog(c.scenario, "request", "objects").size() - before, c.downloaded ? 1u : 0u)
+            << c.scenario;
+        EXPECT_EQ(Contains(job.LogLines(), "Ninja: unpacking " + ToUtf8(archive.wstring()) +
+                                               ", which an earlier run downloaded and checked"),
+                  !c.downloaded)
+            << c.scenario;
+        EXPECT_EQ(Entries(tools), std::vector<std::wstring>{L"Ninja"})
+            << "the archive goes once the tool is in place";
+    }
+}
+
+// A body without a Content-Length that ends early looks whole; its digest tells, and the rest is
+// asked for as after a break.
+TEST(ToolDownload, ABodyCutOffWithoutALengthIsContinuedNotCalledDamaged) {
+    WorldJob job;
+    const std::string scenario = "clang-cutonce,id-cutoff";
+    ReleaseWorldScope world(scenario);
+    fs::path tools = job.folder() / L"tools";
+    fs::create_directories(tools);
+    EXPECT_EQ(DownloadTool(tools, Tool(L"Clang")),
+              tools / L"Clang" / L"llvm-mingw-20241217-ucrt-x86_64" / L"bin" / L"clang++.exe");
+    std::vector<WorldExchange> requests = ReleaseWorldLog(scenario, "request", "objects");
+    std::vector<WorldExchange> answers = ReleaseWorldLog(scenario, "answer", "objects");
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].Header("content-length"), "");
+    EXPECT_EQ(answers[1].status, 206);
+    ContentRange range;
+    ASSERT_TRUE(ParseContentRange(answers[1].Header("content-range"), range));
+    EXPECT_EQ(range.first, range.total * 6 / 10) << "continued from what the cut-off answer left";
+    EXPECT_EQ(requests[1].Header("range"), "bytes=" + std::to_string(range.first) + "-");
+    EXPECT_TRUE(Contains(job.LogLines(), "(127.0.0.1: the transfer ended before the whole file came - trying "
+                                         "again in 0.1 s)"));
+    for (const std::string& line : job.LogLines())
+        EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
 }
 
 TEST(ToolDownload, AContinuedDownloadIsCheckedWholeAndFetchedAgainWhenItIsWrong) {

@@ -106,8 +106,9 @@ std::string UpdateWorld::Trimmed(std::string text) {
 
 void KillNine(const fs::path& installFolder) {
     fs::path script = SourceDir() / L"tests" / L"world" / L"kill-setup.py";
-    RunResult killed =
-        RunProgram(L"python \"" + script.wstring() + L"\" \"" + installFolder.wstring() + L"\"",
-                   {{L"PATH", PathWithTools()}});
+    // By its full path: a test's own PATH need not hold the world's tools.
+    RunResult killed = RunProgram(Quote((WorldBin() / L"python.exe").wstring()) + L" " +
+                                      Quote(script.wstring()) + L" " + Quote(installFolder.wstring()),
+                                  {{L"PATH", PathWithTools()}});
     EXPECT_EQ(killed.exitCode, 0u) << "no setup to kill: " << killed.output;
 }

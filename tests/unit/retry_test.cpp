@@ -15,7 +15,7 @@ TEST(Retry, TroubleOnTheWayIsTriedAgainADefiniteAnswerIsNot) {
         {AttemptEnding::Refused, 404, false},     {AttemptEnding::Refused, 403, false},
         {AttemptEnding::Refused, 600, false},     {AttemptEnding::Overflow, 200, false},
         {AttemptEnding::WriteFailed, 200, false}, {AttemptEnding::Cancelled, 0, false},
-        {AttemptEnding::Complete, 200, false},
+        {AttemptEnding::Complete, 200, false},    {AttemptEnding::CutOff, 200, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Retryable(c.ending, c.status), c.again) << int(c.ending) << " " << c.status;

@@ -282,7 +282,7 @@ static char** BuildEnvironment(void) {
     return env.items;
 }
 
-static const char* TargetForThisBridge(void) {
+static const char* TargetForThisBridge(const char** ownName) {
     WCHAR module[MAX_PATH];
     DWORD n = GetModuleFileNameW(NULL, module, MAX_PATH);
     if (!n || n >= MAX_PATH) Die("can't read own file name");
@@ -295,6 +295,7 @@ static const char* TargetForThisBridge(void) {
     size_t ln = strlen(name);
     if (ln > 4 && !strcmp(name + ln - 4, ".exe")) name[ln - 4] = 0;
     if (ln > 7 && !strcmp(name + ln - 7, ".exe.so")) name[ln - 7] = 0;
+    *ownName = name;
     for (size_t i = 0; i < sizeof Tools / sizeof Tools[0]; ++i)
         if (!strcmp(Tools[i].name, name)) return Tools[i].target;
     Die(Concat("no Linux tool is known for ", name));
@@ -354,8 +355,34 @@ static void Guardian(int watch) {
     _exit(0);
 }
 
+/* Tests that kill the setup while a tool runs hold the tool here, before it starts:
+ * GRAVELORN_TEST_HOLD_TOOL names it (the bridge's name, "tar"), GRAVELORN_TEST_HOLD_INSTANT is a
+ * Windows path that gets "<name> <pid>" when the hold begins, GRAVELORN_TEST_HOLD_SECONDS its
+ * length (30). */
+static void HoldIfAsked(const char* name) {
+    char wanted[64], instant[MAX_PATH * 4], seconds[16];
+    DWORD n = GetEnvironmentVariableA("GRAVELORN_TEST_HOLD_TOOL", wanted, sizeof wanted);
+    if (!n || n >= sizeof wanted || strcasecmp(wanted, name) != 0) return;
+    n = GetEnvironmentVariableA("GRAVELORN_TEST_HOLD_INSTANT", instant, sizeof instant);
+    if (n && n < sizeof instant) {
+        HANDLE file = CreateFileA(instant, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) {
+            char line[96];
+            int length = snprintf(line, sizeof line, "%s %lu\n", name, (unsigned long)GetCurrentProcessId());
+            DWORD written = 0;
+            WriteFile(file, line, (DWORD)length, &written, NULL);
+            CloseHandle(file);
+        }
+    }
+    n = GetEnvironmentVariableA("GRAVELORN_TEST_HOLD_SECONDS", seconds, sizeof seconds);
+    Sleep((n && n < sizeof seconds ? (DWORD)atoi(seconds) : 30u) * 1000u);
+}
+
 int main(void) {
-    const char* target = TargetForThisBridge();
+    const char* name = NULL;
+    const char* target = TargetForThisBridge(&name);
+    HoldIfAsked(name);
 
     int argc = 0;
     WCHAR** wargv = CommandLineToArgvW(GetCommandLineW(), &argc);

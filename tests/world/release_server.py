@@ -40,6 +40,9 @@ ninja, clang, python, project:
   nolength           the archive comes without Content-Length
   break              the connection ends halfway through the archive
   nolengthbreak      no Content-Length, and the connection is reset halfway
+  cutonce            the first request for the archive comes without Content-Length (but with
+                     its ETag) and the connection closes in order after 60% of it, so that the
+                     body looks whole; later ones serve it, and a Range, as usual
   trickle            the archive comes 1 KiB every 50 ms (for cancelling)
   html               an HTML page instead of the archive
   deep               (git) the executable lies four folders down
@@ -665,6 +668,17 @@ def serve_archive(handler, tool, content):
     if handler.fault(tool, "nolength"):
         return handler.send_body(200, content, "application/octet-stream", length=False)
     etag = '"%s"' % handler.world.sha256(content)[:24]
+    if handler.fault(tool, "cutonce") and handler.first():
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("ETag", etag)
+        handler.send_header("Last-Modified", LAST_MODIFIED)
+        handler.send_header("Accept-Ranges", "bytes")
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        handler.wfile.write(content[:len(content) * 6 // 10])
+        handler.close_connection = True
+        return
     start = 0
     wanted = handler.headers.get("Range", "")
     condition = handler.headers.get("If-Range")
