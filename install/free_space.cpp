@@ -12,26 +12,9 @@
 
 static const wchar_t LeftoversDescription[] = L"Build leftovers (object files, libraries, generated C++)";
 
-// An install built before builds kept a record: every file of the leftover kinds, and generated\ppc.
-static SpaceCategory ScanByKind(const fs::path& checkoutFolder) {
-    SpaceCategory category;
-    category.description = LeftoversDescription;
-    WalkBuildLeftovers(checkoutFolder, [&](const fs::path& folder, const FolderEntry& file) {
-        category.bytes += EntrySize(file);
-        category.paths.push_back(folder / file.cFileName);
-    });
-    fs::path generated = GeneratedFolder(checkoutFolder);
-    if (IsPlainFolder(generated)) {
-        category.bytes += DirectorySize(generated);
-        category.paths.push_back(generated);
-    }
-    return category;
-}
-
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
-    std::vector<LeftoverFile> recorded;
-    if (ReadLeftoverRecord(checkoutFolder, recorded) == RecordState::Missing)
-        return ScanByKind(checkoutFolder);
+    // Only what a build recorded: without a record, nothing there is known to be the setup's.
+    const std::vector<LeftoverFile> recorded = ReadLeftoverRecord(checkoutFolder);
     SpaceCategory category;
     category.description = LeftoversDescription;
     const fs::path generated = GeneratedFolder(checkoutFolder);

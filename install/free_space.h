@@ -16,8 +16,8 @@ struct SpaceCategory {
     std::vector<fs::path> removeWhenEmpty;
 };
 
-// What free up space takes of them: the files on the last build's record that are still as it
-// left them; for an install without a record, all of them and generated\ppc as a whole.
+// What free up space takes of them: the files on the last successful build's record that are
+// still as it left them, and nothing at all without a record.
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder);
 // The tool folders in the tools folder beside the checkout that this setup unpacked itself.
 SpaceCategory ScanDownloadedTools(const fs::path& checkoutFolder);

@@ -104,11 +104,10 @@ std::optional<std::vector<LeftoverFile>> ParseLeftoverRecord(std::string_view te
 static constexpr std::uint64_t TwoSeconds = 2 * 10'000'000ull;
 
 std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found,
-                                          const std::optional<std::vector<LeftoverFile>>& earlier,
+                                          const std::vector<LeftoverFile>& earlier,
                                           std::uint64_t buildStart) {
-    if (!earlier) return found;
     std::map<std::wstring, const LeftoverFile*> before;
-    for (const LeftoverFile& file : *earlier)
+    for (const LeftoverFile& file : earlier)
         before[file.path] = &file;
     std::vector<LeftoverFile> chosen;
     for (const LeftoverFile& file : found) {
@@ -122,18 +121,10 @@ std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found
 // Big build trees give records of some megabytes; a file far beyond that isn't one.
 static constexpr size_t MaxRecordBytes = size_t(256) << 20;
 
-RecordState ReadLeftoverRecord(const fs::path& checkoutFolder, std::vector<LeftoverFile>& files) {
-    files.clear();
-    unsigned long error = 0;
-    std::optional<std::string> text =
-        ReadFileStart(LeftoverRecordPath(checkoutFolder), MaxRecordBytes + 1, &error);
-    if (!text)
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RecordState::Missing
-                                                                              : RecordState::Present;
-    if (text->size() > MaxRecordBytes) return RecordState::Present;
-    if (std::optional<std::vector<LeftoverFile>> parsed = ParseLeftoverRecord(*text))
-        files = std::move(*parsed);
-    return RecordState::Present;
+std::vector<LeftoverFile> ReadLeftoverRecord(const fs::path& checkoutFolder) {
+    std::optional<std::string> text = ReadFileStart(LeftoverRecordPath(checkoutFolder), MaxRecordBytes + 1);
+    if (!text || text->size() > MaxRecordBytes) return {};
+    return ParseLeftoverRecord(*text).value_or(std::vector<LeftoverFile>{});
 }
 
 void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<LeftoverFile>& files) {
@@ -141,9 +132,7 @@ void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<Lefto
 }
 
 LeftoverRecording::LeftoverRecording(const fs::path& checkoutFolder) : checkout_(checkoutFolder) {
-    std::vector<LeftoverFile> files;
-    if (ReadLeftoverRecord(checkout_, files) == RecordState::Present) earlier_ = std::move(files);
-    DeleteOneFile(LeftoverRecordPath(checkout_));
+    earlier_ = ReadLeftoverRecord(checkout_);
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     start_ = (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;

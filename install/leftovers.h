@@ -43,22 +43,23 @@ std::optional<std::vector<LeftoverFile>> ParseLeftoverRecord(std::string_view te
 std::vector<LeftoverFile> FindLeftovers(const fs::path& checkoutFolder);
 
 // What a build that began at `buildStart` left, from the leftover files found after it: those it
-// wrote itself, and those an earlier build's record holds unchanged (a build doesn't write again
-// what is up to date). Without an earlier record (an install older than records) all of them.
+// wrote itself (made or changed while it ran), and those the last successful build's record holds
+// that are still as recorded (a build doesn't write again what is up to date). Never a file that
+// was there before and isn't on the record: an earlier build that failed or was cut off leaves no
+// record of its own, and the user may have put files there since.
 std::vector<LeftoverFile> ChooseLeftovers(const std::vector<LeftoverFile>& found,
-                                          const std::optional<std::vector<LeftoverFile>>& earlier,
-                                          std::uint64_t buildStart);
+                                          const std::vector<LeftoverFile>& earlier, std::uint64_t buildStart);
 
-// The record as it is on disk: none (no file), or its files (none at all when it can't be read:
-// a record that is there but broken gives nothing to delete rather than everything).
-enum class RecordState { Missing, Present };
-RecordState ReadLeftoverRecord(const fs::path& checkoutFolder, std::vector<LeftoverFile>& files);
+// The files of the record on disk: none when there is none, and none at all when it can't be read
+// (a record that is there but broken gives nothing to delete rather than everything).
+std::vector<LeftoverFile> ReadLeftoverRecord(const fs::path& checkoutFolder);
 // Replaces the record whole; throws Failed with the cause when it can't be written.
 void WriteLeftoverRecord(const fs::path& checkoutFolder, const std::vector<LeftoverFile>& files);
 
-// The build stage's side: taken before the build (the earlier record and the start time, the
-// record removed so that a failed build leaves none), finished after a successful one; a record
-// that can't be written ends the job, since free up space would then find none or a stale one.
+// The build stage's side: the last record and the start time, taken before the build, and a new
+// record after a successful one, which replaces the old one whole. The old record stays where it
+// is all the while: a build that fails, is cancelled or is killed leaves it as it was. A record that
+// can't be written ends the job, since free up space would then find a stale one.
 class LeftoverRecording {
   public:
     explicit LeftoverRecording(const fs::path& checkoutFolder);
@@ -66,6 +67,6 @@ class LeftoverRecording {
 
   private:
     fs::path checkout_;
-    std::optional<std::vector<LeftoverFile>> earlier_;
+    std::vector<LeftoverFile> earlier_;
     std::uint64_t start_ = 0;
 };

@@ -6,12 +6,6 @@
 
 namespace fs = std::filesystem;
 
-static std::wstring WithoutPrefix(std::wstring path) {
-    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\" + path.substr(7);
-    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
-    return path;
-}
-
 std::wstring DriveOf(const fs::path& path) {
     std::wstring full = WithoutPrefix(CanonicalPath(path.wstring()));
     wchar_t volume[MAX_PATH + 1] = {};

@@ -55,6 +55,8 @@ class FreeSpace : public ::testing::Test {
         Write(Checkout(L"build/x.obj/inside.txt"), 1000);
         Write(Checkout(L"build/.obj"), 1000);
     }
+    // The record a build leaves of the leftovers it wrote: here, every one there is.
+    void RecordBuild() const { WriteLeftoverRecord(job.checkoutFolder, FindLeftovers(job.checkoutFolder)); }
     std::vector<std::wstring> LogLines() {
         CloseLog();
         std::vector<std::wstring> lines;
@@ -80,6 +82,7 @@ TEST_F(FreeSpace, DeletesLeftoversAndSetupToolsOnly) {
     Write(Tools(L"Python/python.exe"), 5 * MiB);
     Write(Tools(L"Notes/readme.txt"), 5 * MiB);
     Write(Tools(L"Clang.zip"), 5 * MiB);
+    RecordBuild();
 
     FreeUpSpace(job);
 
@@ -107,6 +110,7 @@ TEST_F(FreeSpace, NothingToDeleteStillSaysFreed) {
         const char* name;
         void (*make)(FreeSpace&);
         bool toolsFolderStays;
+        bool recorded = true;
     };
     const Case cases[] = {
         {"no build, no generated, no tools", [](FreeSpace&) {}, false},
@@ -130,6 +134,9 @@ TEST_F(FreeSpace, NothingToDeleteStillSaysFreed) {
              t.WriteTool(L"CMake", 1000);
          },
          false},
+        // Without a record nothing there is known to be the setup's: a build that never finished.
+        {"leftovers without a record", [](FreeSpace& t) { Write(t.Checkout(L"build/small.obj"), 1000); },
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,13 +146,14 @@ TEST_F(FreeSpace, NothingToDeleteStillSaysFreed) {
         job.completionMessage = L"Done.";
         c.make(*this);
         WriteKept();
+        if (c.recorded) RecordBuild();
         log.RestartLog();
         FreeUpSpace(job);
         EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"== Freeing up space", LeftoversLine + L"0 MB",
                                                          ToolsLine + L"0 MB"}));
         EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 0 MB" + FreedTail);
         EXPECT_TRUE(Exists(Checkout(L"build/x.obj/inside.txt")));
-        EXPECT_FALSE(Exists(Checkout(L"build/small.obj")));
+        EXPECT_EQ(Exists(Checkout(L"build/small.obj")), !c.recorded);
         for (const wchar_t* name : {L"Clang", L"CMake", L"Python", L"Git"})
             if (Exists(Tools(name))) {
                 EXPECT_EQ(ReadBytes(Tools(name) / L"own.exe").size(), MiB) << name;
@@ -171,6 +179,7 @@ TEST_F(FreeSpace, GitAndNinjaAloneDoNotMakeTheToolsCount) {
 TEST_F(FreeSpace, ReadOnlyFilesOfTheSetupGoToo) {
     WriteTool(L"Python", MiB);
     Write(Checkout(L"build/ro.obj"), MiB);
+    RecordBuild();
     for (const fs::path& file : {Tools(L"Python/bin/Python.exe"), Checkout(L"build/ro.obj")})
         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
     FreeUpSpace(job);
@@ -185,6 +194,7 @@ TEST_F(FreeSpace, AFileHeldOpenLeavesItsCategoryOutOfFreed) {
     Write(Checkout(L"build/other.obj"), MiB);
     Write(Checkout(L"generated/ppc/f.cpp"), MiB);
     WriteTool(L"Clang", 2 * MiB);
+    RecordBuild();
     {
         HeldFile held(Checkout(L"build/held.obj"));
         FreeUpSpace(job);
@@ -232,6 +242,7 @@ TEST_F(FreeSpace, LinksAreNeverFollowed) {
     FolderLink inBuild(Checkout(L"build/deps/projects"), users / L"projects");
     FolderLink inTool(Tools(L"Python/Lib/projects"), users / L"projects");
     FolderLink generated(Checkout(L"generated/ppc"), users / L"projects");
+    RecordBuild();
 
     EXPECT_EQ(ScanBuildLeftovers(job.checkoutFolder).bytes, MiB);
     EXPECT_EQ(ScanDownloadedTools(job.checkoutFolder).bytes, MiB);
@@ -248,6 +259,7 @@ TEST_F(FreeSpace, LeftoversBeyondMaxPathAreFoundAndDeleted) {
         deep /= L"a-long-folder-name-of-a-cmake-target";
     Write(deep / L"Deep.obj", MiB);
     Write(deep / L"deep.txt", 10);
+    RecordBuild();
     FreeUpSpace(job);
     EXPECT_EQ(LogLines()[1], LeftoversLine + L"1 MB");
     EXPECT_EQ(job.completionMessage, L"Done.\n\nFreed 1 MB" + FreedTail);

@@ -38,8 +38,6 @@ TEST(ChooseLeftovers, WhatTheBuildWroteAndWhatItLeftAsItWas) {
     const std::vector<LeftoverFile> earlier = {unchanged, {L"build\\replaced.obj", 41, 700}};
     EXPECT_EQ(ChooseLeftovers(found, earlier, start),
               (std::vector<LeftoverFile>{written, justBefore, unchanged}));
-    EXPECT_EQ(ChooseLeftovers(found, std::vector<LeftoverFile>{}, start),
-              (std::vector<LeftoverFile>{written, justBefore}));
-    // An install from before records: everything of the leftover kinds, as it always was.
-    EXPECT_EQ(ChooseLeftovers(found, std::nullopt, start), found);
+    // No record (the first build, or one whose record a clean rebuild removed): only what it wrote.
+    EXPECT_EQ(ChooseLeftovers(found, {}, start), (std::vector<LeftoverFile>{written, justBefore}));
 }
