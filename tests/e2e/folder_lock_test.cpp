@@ -35,3 +35,62 @@ TEST_F(FolderLock, TwoSetupsOnOneFolderAtOnceGiveItToOne) {
         1)
         << "the second setup wrote to the first one's log";
 }
+
+// The folder our own messages suggest, at a drive root and not there yet, taken by a setup started
+// with \\?\: while it works, every other spelling of that folder is turned away, and a network name
+// of this computer's drive is refused outright. After a kill -9 the \\?\ spelling builds.
+TEST_F(FolderLock, AFolderAtADriveRootThatIsntThereYetIsOneFolderInEverySpelling) {
+    const std::wstring pid = std::to_wstring(GetCurrentProcessId());
+    const std::wstring name = L"Gravelorn-Ashvane-" + pid;
+    const fs::path folder = L"C:\\" + name;
+    RemoveWithoutFollowingLinks(folder);
+    struct Removal {
+        fs::path folder;
+        ~Removal() { RemoveWithoutFollowingLinks(folder); }
+    } removal{folder};
+    const std::wstring literal = L"\\\\?\\" + folder.wstring();
+    Child first(ConsoleInstallCommand(literal), {Held("pack", 60), {}, false});
+    ASSERT_TRUE(first.Started());
+    for (int waited = 0; waited < 60000 && first.Running() && !Exists(Instant()); waited += 10)
+        Sleep(10);
+    ASSERT_TRUE(Exists(Instant())) << "the first setup never reached its clone";
+    ASSERT_TRUE(IsExistingFolder(folder));
+
+    const struct {
+        std::wstring typed;
+        std::wstring shown; // as the setup reads it
+    } others[] = {
+        {folder.wstring(), folder.wstring()},
+        {L"c:\\gravelorn-ashvane-" + pid, L"c:\\gravelorn-ashvane-" + pid},
+        {L"\\\\.\\C:\\" + name, folder.wstring()},
+        {L"\\\\localhost\\C$\\" + name, L"\\\\localhost\\C$\\" + name},
+    };
+    for (const auto& other : others) {
+        RunResult second = RunProgram(ConsoleInstallCommand(other.typed), Environment());
+        EXPECT_EQ(second.exitCode, 1u) << ToUtf8(other.typed);
+        EXPECT_EQ(second.output, "Another Gravelorn setup is already working in " + ToUtf8(other.shown) +
+                                     ". Wait for it to finish, then try again.\n");
+    }
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    ASSERT_TRUE(GetComputerNameW(computer, &size));
+    const std::wstring network = L"\\\\" + std::wstring(computer, size) + L"\\C$\\" + name;
+    RunResult refused = RunProgram(ConsoleInstallCommand(network), Environment());
+    EXPECT_EQ(refused.exitCode, 1u);
+    EXPECT_EQ(refused.output,
+              ToUtf8(network) +
+                  " reaches a drive of this computer by a network name, which Setup can't tell "
+                  "from the drive itself. Choose the folder on the drive instead: C:\\" +
+                  ToUtf8(name) + ".\n");
+
+    KillNine(literal);
+    DWORD ended = 0;
+    EXPECT_TRUE(first.WaitFor(60000, ended));
+    fs::remove(Instant());
+    RunResult again = RunProgram(ConsoleInstallCommand(literal), Environment());
+    ExpectBuilt(again);
+    EXPECT_TRUE(
+        Has(again.output, "Gravelorn Ashvane Setup, installing to " + ToUtf8(folder.wstring()) + "\n"));
+    EXPECT_EQ(RunTool(L"git -C " + Quote((folder / L"gravelorn-ashvane").wstring()) + L" status --porcelain"),
+              "");
+}

@@ -21,6 +21,25 @@ TEST(FolderLockKey, OneFolderHoweverItIsSpelt) {
     EXPECT_EQ(FolderLockKey(folder / L"Games" / L"Gravelorn"), key);
 }
 
+// A folder at a drive root that doesn't exist yet (what the setup's messages suggest): the same key
+// before and after it is made, in each spelling of it.
+TEST(FolderLockKey, AFolderAtADriveRootKeepsItsKeyWhenItIsMade) {
+    const std::wstring name = L"GravelornLockKey-" + std::to_wstring(GetCurrentProcessId());
+    const fs::path folder = L"C:\\" + name;
+    RemoveDirectoryW(folder.c_str());
+    const std::wstring key = FolderLockKey(folder);
+    EXPECT_EQ(key, L"C:\\GRAVELORNLOCKKEY-" + std::to_wstring(GetCurrentProcessId()));
+    const std::wstring spellings[] = {L"c:\\" + name + L"\\", L"\\\\?\\C:\\" + name, L"\\\\.\\C:\\" + name,
+                                      L"\\\\localhost\\C$\\" + name, L"\\\\127.0.0.1\\c$\\" + name + L"\\"};
+    for (const std::wstring& spelling : spellings)
+        EXPECT_EQ(FolderLockKey(spelling), key) << spelling;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (const std::wstring& spelling : spellings)
+        EXPECT_EQ(FolderLockKey(spelling), key) << spelling << " once the folder is there";
+    EXPECT_EQ(FolderLockKey(folder), key);
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST(FolderLockName, AKernelObjectNameWithoutBackslashes) {
     std::wstring name = FolderLockName(L"C:\\GAMES\\GRAVELORN");
     EXPECT_TRUE(name.starts_with(L"Global\\GravelornAshvaneSetup-")) << name;

@@ -32,6 +32,12 @@ TEST(CanonicalPath, AbsoluteAgainstTheCurrentFolderWithoutTrailingSpacesOrDots) 
         {L" lead", here + L"\\ lead"},
         {L"\\\\server\\share\\x. ", L"\\\\server\\share\\x"},
         {L"\\\\?\\C:\\literal. ", L"\\\\?\\C:\\literal. "},
+        {L"\\\\?\\C:\\literal\\..\\x", L"\\\\?\\C:\\literal\\..\\x"},
+        // A prefix that changes nothing goes, so that the tools get a path they can use.
+        {L"\\\\?\\C:\\Games\\Gravelorn", L"C:\\Games\\Gravelorn"},
+        {L"\\\\?\\C:\\Games\\Gravelorn\\", L"C:\\Games\\Gravelorn"},
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"\\\\.\\C:\\Games\\x\\..\\Gravelorn ", L"C:\\Games\\Gravelorn"},
     };
     for (const auto& [typed, canonical] : cases)
         EXPECT_EQ(CanonicalPath(typed), canonical) << testing::PrintToString(typed);
