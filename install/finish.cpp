@@ -38,7 +38,7 @@ void FinishBuild(Job& job) {
     LauncherPath = LauncherPathIn(job.checkoutFolder);
     if (!Exists(LauncherPath)) throw Failed(L"The build finished but GravelornLauncher.exe isn't there.");
     if (ConsoleMode) {
-        WriteMarker(job.checkoutFolder);
+        if (!job.updateTakenBack) WriteMarker(job.checkoutFolder);
         ConsoleWrite(L"progress 1 Built");
     }
     if (job.choices.desktopShortcut) CreateDesktopShortcut();

@@ -148,9 +148,8 @@ GitAnswer Git::Collect(const std::wstring& arguments, const fs::path& workingFol
     return answer;
 }
 
-DWORD Git::Run(const std::wstring& arguments) const {
-    return RunProcess(program_, L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_.wstring(),
-                      {}, environment_);
+GitAnswer Git::Run(const std::wstring& arguments) const {
+    return Collect(L"-C " + Quote(checkout_.wstring()) + L" " + arguments, install_);
 }
 
 GitAnswer Git::RunOverNetwork(const std::wstring& arguments) const {
@@ -158,21 +157,21 @@ GitAnswer Git::RunOverNetwork(const std::wstring& arguments) const {
 }
 
 GitAnswer Git::Clone(const std::wstring& url, const fs::path& folder) const {
-    return Collect(network_ + L" clone " + url + L" " + Quote(folder.wstring()), install_);
+    return Collect(network_ + L" clone -- " + url + L" " + Quote(folder.wstring()), install_);
 }
 
 GitAnswer Git::Ask(const std::wstring& arguments) const {
     return Collect(L"-C " + Quote(checkout_.wstring()) + L" " + arguments, checkout_);
 }
 
-static bool IsCommitId(const std::string& text) {
-    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c));
+bool IsCommitId(std::string_view text) {
+    return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
 std::optional<std::string> Git::Commit(const std::wstring& revision) const {
-    GitAnswer answer = Ask(L"rev-parse -q --verify " + revision + L"^{commit}");
+    GitAnswer answer = Ask(L"rev-parse -q --verify --end-of-options " + revision + L"^{commit}");
     if (answer.exitCode != 0 || !IsCommitId(answer.firstLine)) return std::nullopt;
     return answer.firstLine;
 }
@@ -190,7 +189,7 @@ static std::optional<std::string> ReadWhole(const fs::path& file) {
 std::optional<std::string> Git::DiffToFile(const std::wstring& arguments) const {
     fs::path output = gitFolder_ / L"gravelorn-setup-diff.tmp";
     DeleteOneFile(output);
-    DWORD exitCode = Run(L"diff " + arguments + L" --output " + Quote(output.wstring()));
+    DWORD exitCode = Run(L"diff --output " + Quote(output.wstring()) + L" " + arguments).exitCode;
     std::optional<std::string> bytes = exitCode == 0 ? ReadWhole(output) : std::nullopt;
     DeleteOneFile(output);
     return bytes;

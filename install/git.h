@@ -46,15 +46,19 @@ std::vector<EnvironmentSetting> GitEnvironment(const std::wstring& proxy,
                                                const std::optional<std::wstring>& configCount);
 // The parts of Git's -z output, without empty ones.
 std::vector<std::string> SplitNul(std::string_view text);
+// A commit id as Git writes it: 40 lower-case hex digits.
+bool IsCommitId(std::string_view text);
 
 // Git (the one the tools stage found, by its full path) on the job's working copy. Commands that
-// change it run from the install folder, queries from the working copy itself.
+// change it run from the install folder, queries from the working copy itself. Values that come
+// from outside the program go after --end-of-options, or before a "--" where Git takes no such
+// option (checkout and reset of the Git versions in use), and are checked before that.
 class Git {
   public:
     Git(const Job& job, std::wstring networkOptions, const std::wstring& proxy = {});
 
-    // Git with "-C <checkout> <arguments>": the exit code.
-    DWORD Run(const std::wstring& arguments) const;
+    // Git with "-C <checkout> <arguments>", for a command that changes the working copy.
+    GitAnswer Run(const std::wstring& arguments) const;
     // The same with the network options, for fetch and pull.
     GitAnswer RunOverNetwork(const std::wstring& arguments) const;
     // Git with "<network options> clone <url> <folder>".
@@ -64,7 +68,8 @@ class Git {
     // The commit a revision names, as its full id; nothing when Git doesn't know it.
     std::optional<std::string> Commit(const std::wstring& revision) const;
     // A diff whose answer may be long (a list of files): written by Git into a file of its own
-    // instead of the log, read back with a bound. Nothing when Git failed.
+    // instead of the log, read back with a bound. Nothing when Git failed. `arguments` follow
+    // the diff's --output.
     std::optional<std::string> DiffToFile(const std::wstring& arguments) const;
 
     const fs::path& checkout() const { return checkout_; }

@@ -55,7 +55,7 @@ static void RunStages(Job& job, FolderLock& lock) {
     SetProgressSlice(0.0, 0.15);
     PrepareTools(job);
     SetProgressSlice(0.15, 0.05);
-    PrepareSource(job);
+    job.updateTakenBack = !PrepareSource(job);
     SetProgressSlice(0.2, 0.8);
     RunBuild(job);
     FinishBuild(job);

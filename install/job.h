@@ -24,6 +24,9 @@ struct Job {
     // again, so that a git.exe or python.exe beside the setup or in the current folder never runs.
     fs::path gitExe;
     fs::path pythonExe;
+    // The source stage's update broke off and was taken back: the next run tries it again, so the
+    // build it makes of the old commit gets no marker.
+    bool updateTakenBack = false;
     std::wstring completionMessage;
 };
 

@@ -136,25 +136,40 @@ std::wstring CouldntRead(const Job& job, const GitAnswer& answer) {
            GitFailureReason(answer) + L"). setup.log has the details.";
 }
 
-void PullBranch(SourceUpdate& update, const std::string& branch) {
+// Whether the code to build is what the update was for, or the update changed nothing; false
+// when it broke off half way and the code was taken back to the commit it had.
+bool Settled(UpdateOutcome outcome, const wchar_t* unchanged) {
+    if (outcome == UpdateOutcome::Unchanged) Log(unchanged);
+    return outcome != UpdateOutcome::Restored;
+}
+
+bool PullBranch(SourceUpdate& update, const std::string& branch) {
     Log(L"The source folder is on branch " + FromUtf8(branch) + L": updating that branch.");
-    if (!update.Pull(branch)) Log(L"(couldn't update the branch - building the code as it is)");
+    return Settled(update.Pull(branch), L"(couldn't update the branch - building the code as it is)");
 }
 
-void CheckOutRelease(SourceUpdate& update, const std::wstring& releaseTag) {
+const wchar_t CouldntUpdate[] = L"(couldn't update - building the code as it is)";
+
+bool CheckOutRelease(SourceUpdate& update, const Git& git, const std::wstring& releaseTag) {
     if (!update.KeepDetachedCommits()) {
-        Log(L"(couldn't update - building the code as it is)");
-        return;
+        Log(CouldntUpdate);
+        return true;
     }
-    if (update.SwitchTo(releaseTag, {})) {
-        Log(L"Building release " + releaseTag + L".");
-        return;
+    // By its full name: a branch of the same name is never taken for the release.
+    const std::wstring tag = L"refs/tags/" + releaseTag;
+    UpdateOutcome release = update.SwitchTo(tag, {});
+    if (release == UpdateOutcome::Updated) {
+        std::optional<std::string> head = git.Commit(L"HEAD"), tagged = git.Commit(tag);
+        Log(head && head == tagged ? L"Building release " + releaseTag + L"." : std::wstring(CouldntUpdate));
+        return true;
     }
-    bool updated = update.SwitchTo(L"main", "main") && update.Pull("main");
-    if (!updated) Log(L"(couldn't update - building the code as it is)");
+    if (release == UpdateOutcome::Restored) return false;
+    UpdateOutcome toMain = update.SwitchTo(L"main", "main");
+    if (toMain != UpdateOutcome::Updated) return Settled(toMain, CouldntUpdate);
+    return Settled(update.Pull("main"), CouldntUpdate);
 }
 
-void Update(const Job& job, const Git& git, const std::wstring& releaseTag) {
+bool Update(const Job& job, const Git& git, const std::wstring& releaseTag) {
     SourceUpdate update(job, git);
     update.FinishInterrupted();
     update.RefuseOtherGit();
@@ -168,15 +183,16 @@ void Update(const Job& job, const Git& git, const std::wstring& releaseTag) {
     switch (ChooseUpdate(onBranch, changes.firstLine)) {
     case UpdatePlan::KeepAsItIs:
         Log(L"The source folder has changes of its own: building it as it is (no update).");
-        break;
-    case UpdatePlan::PullBranch: PullBranch(update, branch.firstLine); break;
-    case UpdatePlan::CheckOutRelease: CheckOutRelease(update, releaseTag); break;
+        return true;
+    case UpdatePlan::PullBranch: return PullBranch(update, branch.firstLine);
+    case UpdatePlan::CheckOutRelease: return CheckOutRelease(update, git, releaseTag);
     }
+    return true;
 }
 
 } // namespace
 
-void PrepareSource(const Job& job) {
+bool PrepareSource(const Job& job) {
     ShowUnmeasuredProgress();
     std::wstring releaseTag = ReleaseTagOr(ConsoleMode ? std::wstring() : LatestReleaseTag());
     // From the first change to the code on, the old build is no longer what the folder holds.
@@ -192,5 +208,5 @@ void PrepareSource(const Job& job) {
         if (!IsUsableGitFolder(job.checkoutFolder / L".git")) throw Failed(NotACopyMessage(job));
     } else
         Clone(job, git, limits);
-    Update(job, git, releaseTag);
+    return Update(job, git, releaseTag);
 }

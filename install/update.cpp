@@ -82,48 +82,6 @@ std::vector<std::string> FilesToSave(const std::vector<PathChange>& changes,
     return save;
 }
 
-static constexpr std::string_view NoteHeading =
-    "Gravelorn Ashvane Setup was updating this working copy; its next run finishes the update.";
-
-std::string FormatUpdateNote(const UpdateNote& note) {
-    std::string text = std::string(NoteHeading) + "\n";
-    text += "kind " + note.kind + "\n";
-    if (!note.from.empty()) text += "from " + note.from + "\n";
-    if (!note.to.empty()) text += "to " + note.to + "\n";
-    if (!note.branch.empty()) text += "branch " + note.branch + "\n";
-    return text;
-}
-
-static bool IsCommitId(const std::string& text) {
-    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-std::optional<UpdateNote> ParseUpdateNote(std::string_view text) {
-    UpdateNote note;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) return std::nullopt; // cut off while it was written
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue;
-        std::string_view key = line.substr(0, space);
-        std::string value(line.substr(space + 1));
-        if (key == "kind") note.kind = value;
-        if (key == "from") note.from = value;
-        if (key == "to") note.to = value;
-        if (key == "branch") note.branch = value;
-    }
-    if (note.kind == "fetch") return note;
-    if (note.kind != "pull" && note.kind != "checkout" && note.kind != "switch") return std::nullopt;
-    if (!IsCommitId(note.from) || !IsCommitId(note.to)) return std::nullopt;
-    if ((note.kind == "checkout") != note.branch.empty()) return std::nullopt;
-    return note;
-}
-
 std::wstring SavedStamp(const SYSTEMTIME& time) {
     wchar_t text[32];
     swprintf(text, 32, L"%04u-%02u-%02u_%02u-%02u-%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
@@ -220,8 +178,8 @@ WorkingTree SourceUpdate::Tree() const {
 
 std::optional<std::vector<PathChange>> SourceUpdate::Changes(const std::string& from,
                                                              const std::string& to) const {
-    std::optional<std::string> output =
-        git_.DiffToFile(L"--name-status -z --no-renames " + FromUtf8(from) + L" " + FromUtf8(to));
+    std::optional<std::string> output = git_.DiffToFile(L"--name-status -z --no-renames --end-of-options " +
+                                                        FromUtf8(from) + L" " + FromUtf8(to) + L" --");
     if (!output) return std::nullopt;
     return ParseNameStatus(*output);
 }
@@ -256,15 +214,6 @@ bool SourceUpdate::MoveAside(const std::vector<std::string>& paths) {
     return true;
 }
 
-void SourceUpdate::Settle(const std::string& head) {
-    // Git refused before it changed anything: the user's files go back, the note goes.
-    if (StillAt(head)) {
-        DeleteNote();
-        PutBack();
-    }
-    // Otherwise it failed half way: the note stays, and the next run finishes the update.
-}
-
 void SourceUpdate::PutBack() {
     bool any = false;
     for (auto move = moved_.rbegin(); move != moved_.rend(); ++move)
@@ -280,44 +229,118 @@ bool SourceUpdate::StillAt(const std::string& commit) const {
     return changes.exitCode == 0 && changes.firstLine.empty();
 }
 
-bool SourceUpdate::FinishTo(const UpdateNote& note) {
-    // The copy has moved on since (the user's own Git): the note no longer describes it.
+bool SourceUpdate::Untouched(const std::string& from, const std::vector<PathChange>& changes) const {
+    if (!StillAt(from)) return false;
+    // Whatever was in the way of the target's new files was moved aside first: any there is Git's.
+    const WorkingTree tree = Tree();
+    return std::none_of(changes.begin(), changes.end(), [&](const PathChange& change) {
+        return change.status == 'A' && tree.kind(change.path) != EntryKind::None;
+    });
+}
+
+bool SourceUpdate::Succeeds(const std::wstring& arguments) {
+    GitAnswer answer = git_.Run(arguments);
+    if (answer.exitCode != 0) failure_ = answer;
+    return answer.exitCode == 0;
+}
+
+bool SourceUpdate::MovedOn(const UpdateNote& note) const {
     std::optional<std::string> head = git_.Commit(L"HEAD");
     if (!head || (*head != note.from && *head != note.to)) return true;
-    if (note.kind == "pull" && git_.Ask(L"symbolic-ref -q --short HEAD").firstLine != note.branch)
-        return true;
+    return note.kind == "pull" && git_.Ask(L"symbolic-ref -q --short HEAD").firstLine != note.branch;
+}
+
+bool SourceUpdate::BringTo(const UpdateNote& note, const std::string& commit) {
+    const bool forward = commit == note.to;
     const std::wstring from = FromUtf8(note.from), to = FromUtf8(note.to);
+    const std::wstring other = forward ? from : to;
     std::optional<std::vector<PathChange>> changes = Changes(note.from, note.to);
-    if (!changes || git_.Run(L"read-tree " + from) != 0) return false;
+    if (!changes || !Succeeds(L"read-tree --end-of-options " + from)) return false;
     std::optional<std::vector<std::string>> differFromOld = DifferFromIndex();
-    if (!differFromOld || git_.Run(L"read-tree " + to) != 0) return false;
+    if (!differFromOld || !Succeeds(L"read-tree --end-of-options " + to)) return false;
     std::optional<std::vector<std::string>> differFromNew = DifferFromIndex();
-    // The index goes back to the old commit, so that the reset also removes what only it had.
-    if (!differFromNew || git_.Run(L"read-tree " + from) != 0) return false;
-    if (!MoveAside(FilesToSave(*changes, *differFromOld, *differFromNew, Tree()))) return false;
-    // Everything that differs now is what the cut-off Git wrote: forcing the target loses nothing.
-    if (git_.Run(L"reset -q --hard " + to) != 0) return false;
-    return note.kind != "switch" || git_.Run(L"checkout -q " + FromUtf8(note.branch)) == 0;
+    // The index goes to the other end, so that the reset also removes what only that one has.
+    if (!differFromNew || !Succeeds(L"read-tree --end-of-options " + other)) return false;
+    // What neither commit has in that form stays aside, whichever end the copy comes to.
+    const size_t before = moved_.size();
+    const bool aside = MoveAside(FilesToSave(*changes, *differFromOld, *differFromNew, Tree()));
+    moved_.resize(before);
+    if (!aside) return false;
+    // A copy that was detached goes back detached: a branch the checkout may have taken stays put.
+    if (!forward && note.kind != "pull" &&
+        !Succeeds(L"update-ref --no-deref --end-of-options HEAD " + FromUtf8(commit)))
+        return false;
+    // Everything that differs now is what the cut-off Git wrote: forcing the commit loses nothing.
+    if (!Succeeds(L"reset -q --hard " + FromUtf8(commit) + L" --")) return false;
+    return !forward || note.kind != "switch" || Succeeds(L"checkout -q " + FromUtf8(note.branch) + L" --");
+}
+
+std::wstring SourceUpdate::HalfUpdatedMessage() const {
+    return L"The update of the source code broke off half way, and Setup couldn't bring " +
+           job_.checkoutFolder.wstring() + L" back to a whole version of the code (" +
+           GitFailureReason(failure_) +
+           L"). Close any program that uses that folder and try again; setup.log has the details.";
+}
+
+UpdateOutcome SourceUpdate::AfterFailure(const UpdateNote& note, const std::vector<PathChange>& changes) {
+    if (Untouched(note.from, changes)) {
+        DeleteNote();
+        PutBack();
+        return UpdateOutcome::Unchanged;
+    }
+    // Half way: tried once more from what Git left, as after a kill, else taken back to where it began.
+    if (BringTo(note, note.to)) {
+        DeleteNote();
+        moved_.clear();
+        Log(L"(the update broke off half way - a second try finished it)");
+        return UpdateOutcome::Updated;
+    }
+    if (BringTo(note, note.from)) {
+        DeleteNote();
+        PutBack();
+        Log(L"(the update broke off half way and couldn't be finished - the code is back at the commit it "
+            L"had)");
+        return UpdateOutcome::Restored;
+    }
+    // The note stays, so that the next run tries again before anything else.
+    throw Failed(HalfUpdatedMessage());
+}
+
+std::optional<UpdateNote> SourceUpdate::ReadNote() {
+    // More than any note holds: five short lines.
+    std::optional<std::string> text = ReadFileStart(NotePath(), 4096);
+    std::optional<UpdateNote> note = text ? ParseUpdateNote(*text) : std::nullopt;
+    if (note && !note->branch.empty()) {
+        GitAnswer format = git_.Ask(L"check-ref-format --branch " + FromUtf8(note->branch));
+        if (format.exitCode != 0 || format.firstLine != note->branch) note.reset();
+    }
+    if (!note) {
+        Log(L"(" + NotePath().wstring() +
+            L" isn't a note Setup wrote - it is ignored, and the update starts afresh)");
+        DeleteNote();
+    }
+    return note;
 }
 
 void SourceUpdate::FinishInterrupted() {
-    const fs::path notePath = NotePath();
-    if (!Exists(notePath)) return;
-    // More than any note holds: four short lines.
-    std::optional<std::string> text = ReadFileStart(notePath, 4096);
-    std::optional<UpdateNote> note = text ? ParseUpdateNote(*text) : std::nullopt;
-    // A note that was cut off while it was written: its Git command never started, and any lock
-    // there is someone else's.
-    if (note) RemoveStaleLocks(git_.gitFolder(), note->kind != "fetch");
-    if (!note || note->kind == "fetch") {
+    if (!Exists(NotePath())) return;
+    std::optional<UpdateNote> note = ReadNote();
+    if (!note) return;
+    RemoveStaleLocks(git_.gitFolder(), note->kind != "fetch");
+    // A fetch changes no file, and a copy that has moved on since (the user's own Git) is no
+    // longer what the note describes.
+    if (note->kind == "fetch" || MovedOn(*note)) {
         DeleteNote();
         return;
     }
     Log(L"An earlier update of the source code was cut off: finishing it first.");
-    if (FinishTo(*note))
+    if (BringTo(*note, note->to))
         DeleteNote();
-    else
-        Log(L"(couldn't finish the earlier update - building the code as it is)");
+    else if (BringTo(*note, note->from)) {
+        DeleteNote();
+        Log(L"(couldn't finish the earlier update - the code is back at the commit it had)");
+    } else
+        throw Failed(HalfUpdatedMessage());
     // What finishing moved aside stays aside: it was in the way of the files Git had written.
     moved_.clear();
 }
@@ -330,58 +353,82 @@ void SourceUpdate::RefuseOtherGit() const {
 
 void SourceUpdate::Fetch() {
     WriteNote({"fetch", {}, {}, {}});
-    // Without a network the fetch fails and the build goes on with what is there; a repository that
-    // is closed or gone is another matter.
-    GitAnswer answer = git_.RunOverNetwork(L"fetch --tags origin");
+    // Release tags are the project's: one it moved is taken as it is now. Without a network the
+    // fetch fails and the build goes on with what is there; a repository that is closed or gone is
+    // another matter.
+    GitAnswer answer = git_.RunOverNetwork(L"fetch --tags --force origin");
     DeleteNote();
     if (answer.exitCode != 0) ThrowIfRefused(answer);
 }
 
-bool SourceUpdate::Pull(const std::string& branch) {
+UpdateOutcome SourceUpdate::Pull(const std::string& branch) {
     moved_.clear();
     std::optional<std::string> head = git_.Commit(L"HEAD");
     std::optional<std::string> upstream = git_.Commit(L"@{upstream}");
-    bool noted = false;
+    std::optional<UpdateNote> note;
+    std::vector<PathChange> changes;
     if (head && upstream && *head != *upstream &&
-        git_.Ask(L"merge-base --is-ancestor " + FromUtf8(*head) + L" " + FromUtf8(*upstream)).exitCode == 0) {
-        std::optional<std::vector<PathChange>> changes = Changes(*head, *upstream);
-        if (!changes || !MoveAside(PathsInTheWay(*changes, Tree()))) {
+        git_.Ask(L"merge-base --is-ancestor --end-of-options " + FromUtf8(*head) + L" " + FromUtf8(*upstream))
+                .exitCode == 0) {
+        std::optional<std::vector<PathChange>> found = Changes(*head, *upstream);
+        if (!found || !MoveAside(PathsInTheWay(*found, Tree()))) {
             PutBack();
-            return false;
+            return UpdateOutcome::Unchanged;
         }
-        WriteNote({"pull", *head, *upstream, branch});
-        noted = true;
+        changes = std::move(*found);
+        note = UpdateNote{"pull", *head, *upstream, branch};
+        WriteNote(*note);
     }
     GitAnswer answer = git_.RunOverNetwork(L"pull --ff-only");
-    bool pulled = answer.exitCode == 0;
-    if (noted && !pulled) Settle(*head);
-    if (pulled) DeleteNote();
-    if (!pulled) ThrowIfRefused(answer);
-    return pulled;
+    if (answer.exitCode == 0) {
+        DeleteNote();
+        return UpdateOutcome::Updated;
+    }
+    if (!note) {
+        if (!head || StillAt(*head)) {
+            ThrowIfRefused(answer);
+            return UpdateOutcome::Unchanged;
+        }
+        // The pull's own fetch brought a newer commit, and the merge broke off on its way there.
+        upstream = git_.Commit(L"@{upstream}");
+        std::optional<std::vector<PathChange>> found = upstream ? Changes(*head, *upstream) : std::nullopt;
+        if (!found) throw Failed(HalfUpdatedMessage());
+        changes = std::move(*found);
+        note = UpdateNote{"pull", *head, *upstream, branch};
+        WriteNote(*note);
+    }
+    UpdateOutcome outcome = AfterFailure(*note, changes);
+    // A repository that is closed or gone refuses before anything changes.
+    if (outcome == UpdateOutcome::Unchanged) ThrowIfRefused(answer);
+    return outcome;
 }
 
-bool SourceUpdate::SwitchTo(const std::wstring& revision, const std::string& branch) {
+UpdateOutcome SourceUpdate::SwitchTo(const std::wstring& revision, const std::string& branch) {
     moved_.clear();
     std::optional<std::string> head = git_.Commit(L"HEAD");
     std::optional<std::string> target = git_.Commit(revision);
     // A branch there is only on the remote yet: the checkout makes it there.
     if (!target && !branch.empty()) target = git_.Commit(L"refs/remotes/origin/" + FromUtf8(branch));
-    bool noted = false;
+    std::optional<UpdateNote> note;
+    std::vector<PathChange> changes;
     if (head && target) {
         if (*head != *target) {
-            std::optional<std::vector<PathChange>> changes = Changes(*head, *target);
-            if (!changes || !MoveAside(PathsInTheWay(*changes, Tree()))) {
+            std::optional<std::vector<PathChange>> found = Changes(*head, *target);
+            if (!found || !MoveAside(PathsInTheWay(*found, Tree()))) {
                 PutBack();
-                return false;
+                return UpdateOutcome::Unchanged;
             }
+            changes = std::move(*found);
         }
-        WriteNote({branch.empty() ? "checkout" : "switch", *head, *target, branch});
-        noted = true;
+        note = UpdateNote{branch.empty() ? "checkout" : "switch", *head, *target, branch};
+        WriteNote(*note);
     }
-    bool switched = git_.Run(L"checkout " + revision) == 0;
-    if (noted && !switched) Settle(*head);
-    if (switched) DeleteNote();
-    return switched;
+    if (git_.Run(L"checkout " + revision + L" --").exitCode == 0) {
+        DeleteNote();
+        return UpdateOutcome::Updated;
+    }
+    if (!note) return UpdateOutcome::Unchanged;
+    return AfterFailure(*note, changes);
 }
 
 bool SourceUpdate::KeepDetachedCommits() {
@@ -389,7 +436,7 @@ bool SourceUpdate::KeepDetachedCommits() {
     if (holder.exitCode == 0 && !holder.firstLine.empty()) return true;
     for (int n = 1; n <= 3; ++n) {
         std::wstring name = L"saved-" + Stamp() + (n > 1 ? L"-" + std::to_wstring(n) : L"");
-        if (git_.Run(L"branch " + name + L" HEAD") == 0) {
+        if (git_.Run(L"branch --end-of-options " + name + L" HEAD").exitCode == 0) {
             Log(L"Your commits on the detached head are kept on the branch " + name + L".");
             return true;
         }

@@ -51,7 +51,7 @@ class GitThroughProxy : public ::testing::Test {
     std::string CloneLine(const std::string& scenario, const std::string& stallSeconds = "60",
                           const std::wstring& name = L"install") const {
         return "$ git -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=" + stallSeconds +
-               " clone http://github.invalid/s/" + scenario + "/narvelle/gravelorn-ashvane.git \"" +
+               " clone -- http://github.invalid/s/" + scenario + "/narvelle/gravelorn-ashvane.git \"" +
                ToUtf8((folder_ / name / L"gravelorn-ashvane.cloning").wstring()) + "\"";
     }
     // A Git configuration of the user's own whose credential helper never answers, as a sign-in
@@ -91,7 +91,7 @@ TEST_F(GitThroughProxy, GitSignsInToTheProxyAndNoCommandLineHoldsThePassword) {
     const std::string checkout = "$ git -C \"" +
                                  ToUtf8((folder_ / L"install" / L"gravelorn-ashvane").wstring()) +
                                  "\" -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 ";
-    EXPECT_TRUE(Contains(lines, checkout + "fetch --tags origin"));
+    EXPECT_TRUE(Contains(lines, checkout + "fetch --tags --force origin"));
     EXPECT_TRUE(Contains(lines, checkout + "pull --ff-only"));
     EXPECT_EQ(run.output.find("secret"), std::string::npos);
     EXPECT_EQ(ReadBytes(folder_ / L"install" / L"setup.log").find("secret"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "install/layout.h"
+#include "install/update_note.h"
 #include "services/files.h"
 #include "services/text.h"
 #include "tests/support/update_world.h"
@@ -95,10 +96,115 @@ TEST_F(SourceRecovery, UpdatesMoveTheUsersFilesOutOfTheWayAndForceNothing) {
     EXPECT_TRUE(Contains(lines, "Moved your mods\\readme.txt aside: the update would have replaced it."));
     EXPECT_TRUE(Contains(lines, "Your own files that were in the update's way are in " +
                                     ToUtf8(saved.wstring()) + "."));
+    // Only release tags, which are the project's, are taken by force.
     for (const std::string& line : lines)
-        if (line.starts_with("$ git")) {
+        if (line.starts_with("$ git") && !line.ends_with(" fetch --tags --force origin")) {
             EXPECT_EQ(line.find("--force"), std::string::npos) << line;
         }
+}
+
+// A pull whose checkout fails half way (a smudge filter that fails on one file): never a tree at
+// neither commit. With the old commit still reachable the copy goes back to it exactly and that is
+// built, without a marker, so the next run updates; with neither reachable the job ends unbuilt and
+// the next run finishes the update.
+TEST_F(SourceRecovery, AnUpdateThatBreaksOffHalfWayIsNeverBuiltAtNeitherCommit) {
+    ExpectBuilt(Run());
+    const struct {
+        const char* name;
+        std::map<std::wstring, std::string> files;
+        std::string unsmudgeable; // the content that can't be written back either
+        bool takenBack;
+    } cases[] = {
+        {"taken back",
+         {{L"VERSION", "next 1 unsmudgeable\n"},
+          {L"data/a.txt", "a\n"},
+          {L"data/b.txt", "b\n"},
+          {L"data/c.txt", "c\n"},
+          {L"data/d.txt", "d\n"},
+          {L"data/e.txt", "e\n"}},
+         "",
+         true},
+        {"neither end",
+         {{L"VERSION", "next 2\n"}, {L"data/b2.txt", "b2\n"}, {L"data/c.txt", "c2\n"}},
+         "unsmudgeable",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old = Git(L"rev-parse HEAD");
+        const std::string oldVersion = ReadBytes(Checkout() / L"VERSION");
+        const std::string next = Publish(c.files);
+        Outdate();
+        RunResult broken =
+            RunProgram(ConsoleInstallCommand(Install()), SmudgeFails("data/c.txt", c.unsmudgeable));
+        EXPECT_TRUE(Has(broken.output, "data/c.txt")) << "Git said which file failed\n" << broken.output;
+        EXPECT_FALSE(Has(broken.output, "building the code as it is")) << broken.output;
+        if (c.takenBack) {
+            ExpectBuilt(broken);
+            EXPECT_TRUE(Has(broken.output,
+                            "\n(the update broke off half way and couldn't be finished - the code is "
+                            "back at the commit it had)\n"))
+                << broken.output;
+            EXPECT_EQ(Git(L"rev-parse HEAD"), old);
+            EXPECT_EQ(Git(L"status --porcelain"), "") << "exactly the old commit, none of the new files";
+            EXPECT_EQ(ReadBytes(Checkout() / L"VERSION"), oldVersion);
+            EXPECT_FALSE(Exists(MarkerPath(Checkout()))) << "the next run must try the update again";
+            EXPECT_FALSE(Exists(Checkout() / L".git" / UpdateNoteName));
+        } else {
+            EXPECT_EQ(broken.exitCode, 1u);
+            EXPECT_FALSE(Has(broken.output, "progress 1 Built")) << broken.output;
+            EXPECT_FALSE(Has(broken.output, "== Building")) << "nothing was built";
+            EXPECT_TRUE(
+                LastLine(broken).starts_with("The update of the source code broke off half way, and Setup "
+                                             "couldn't bring " +
+                                             ToUtf8(Checkout().wstring()) + " back to a whole version"))
+                << LastLine(broken);
+            EXPECT_TRUE(Exists(Checkout() / L".git" / UpdateNoteName)) << "kept for the next run";
+        }
+        RunResult again = Run();
+        ExpectBuilt(again);
+        EXPECT_EQ(Git(L"rev-parse HEAD"), next);
+        EXPECT_EQ(Git(L"status --porcelain"), "");
+        EXPECT_FALSE(Exists(Checkout() / L".git" / UpdateNoteName));
+    }
+}
+
+// A project that makes a release again moves its tag: a detached copy follows it.
+TEST_F(SourceRecovery, AMovedReleaseTagIsFollowed) {
+    ExpectBuilt(Run());
+    const std::string remade = Publish({{L"README.md", "1.0.3 made again\n"}});
+    MoveTag(L"v1.0.3", remade);
+    Git(L"checkout -q --detach v1.0.2");
+    Outdate();
+    RunResult run = Run();
+    ExpectBuilt(run);
+    EXPECT_EQ(Git(L"rev-parse HEAD"), remade);
+    EXPECT_EQ(Git(L"rev-parse v1.0.3^{commit}"), remade);
+    EXPECT_TRUE(Has(run.output, "\nBuilding release v1.0.3.\n")) << run.output;
+}
+
+// A note that isn't the setup's own (damaged, or written to make Git do something else) is
+// ignored with one line, and the update runs as if there were none.
+TEST_F(SourceRecovery, AHostileUpdateNoteIsIgnored) {
+    ExpectBuilt(Run());
+    const std::string head = Git(L"rev-parse HEAD");
+    // One that the setup's own reading refuses, and one that only Git's rule for branch names does.
+    for (const std::string branch : {"--orphan=pwned", "pwned.lock"}) {
+        SCOPED_TRACE(branch);
+        const fs::path note = Checkout() / L".git" / UpdateNoteName;
+        WriteBytes(note, FormatUpdateNote({"switch", head, head, branch}));
+        Outdate();
+        RunResult run = Run();
+        ExpectBuilt(run);
+        EXPECT_TRUE(
+            Has(run.output, "\n(" + ToUtf8(note.wstring()) +
+                                " isn't a note Setup wrote - it is ignored, and the update starts afresh)\n"))
+            << run.output;
+        EXPECT_EQ(Git(L"symbolic-ref HEAD"), "refs/heads/main");
+        EXPECT_EQ(Git(L"rev-parse HEAD"), head);
+        EXPECT_FALSE(Exists(note));
+        EXPECT_EQ(Git(L"branch --list pwned*"), "");
+    }
 }
 
 TEST_F(SourceRecovery, CommitsOnADetachedHeadAreKeptOnABranch) {

@@ -66,9 +66,9 @@ TEST_F(SourceStage, AFreshInstallClonesAndUpdatesTheDefaultBranch) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "== Downloading the source code");
     // The clone is made beside the checkout folder and moved into place once it is whole.
-    EXPECT_EQ(lines[1], "$ git -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 clone " + url + " " +
+    EXPECT_EQ(lines[1], "$ git -c http.lowSpeedLimit=1000 -c http.lowSpeedTime=60 clone -- " + url + " " +
                             ToUtf8(Quote(job_.checkoutFolder.wstring() + L".cloning")));
-    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags --force origin")));
     EXPECT_TRUE(Contains(lines, "The source folder is on branch main: updating that branch."));
     EXPECT_EQ(lines.back(), "Already up to date.");
     EXPECT_EQ(lines[lines.size() - 2], NetworkCommand(L"pull --ff-only"));
@@ -88,7 +88,8 @@ TEST_F(SourceStage, AnUpdateWhoseNoteCantBeWrittenEndsTheJob) {
     EXPECT_EQ(FailureOf([&] { Prepare(); }),
               L"Setup couldn't replace " + note.wstring() +
                   L". Close any program that has it open, or clear its read-only setting, and try again.");
-    EXPECT_FALSE(Contains(LastRun(), NetworkCommand(L"fetch --tags origin"))) << "nothing ran without it";
+    EXPECT_FALSE(Contains(LastRun(), NetworkCommand(L"fetch --tags --force origin")))
+        << "nothing ran without it";
     EXPECT_EQ(Head(), head);
 }
 
@@ -100,7 +101,7 @@ TEST_F(SourceStage, ChangesOfItsOwnAreNeverTouched) {
     Prepare();
     std::vector<std::string> lines = LastRun();
     EXPECT_EQ(lines.front(), "== Updating the source code");
-    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags --force origin")));
     EXPECT_EQ(lines.back(), "The source folder has changes of its own: building it as it is (no update).");
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("pull"), std::string::npos) << line;
@@ -125,7 +126,7 @@ TEST_F(SourceStage, ADetachedCopyMovesToThisSetupsRelease) {
     Git(L"checkout -q --detach HEAD~2");
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout v1.0.3")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout refs/tags/v1.0.3 --")));
     EXPECT_EQ(lines.back(), "Building release v1.0.3.");
     EXPECT_EQ(Head(), Git(L"rev-parse v1.0.3^{commit}"));
 }
@@ -139,7 +140,7 @@ TEST_F(SourceStage, WithoutItsReleaseTagADetachedCopyMovesToMain) {
     Git(L"branch -q -f main HEAD~1");
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout main")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout main --")));
     EXPECT_TRUE(Contains(lines, NetworkCommand(L"pull --ff-only")));
     EXPECT_FALSE(Contains(lines, "(couldn't update - building the code as it is)"));
     EXPECT_EQ(Branch(), "main");
@@ -159,7 +160,7 @@ TEST_F(SourceStage, WhenNeitherTheReleaseNorMainCanBeHadTheCodeIsBuiltAsItIs) {
     const std::string head = Head();
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout main")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout main --")));
     EXPECT_FALSE(Contains(lines, NetworkCommand(L"pull --ff-only")));
     EXPECT_EQ(lines.back(), "(couldn't update - building the code as it is)");
     EXPECT_EQ(Head(), head);
@@ -172,7 +173,7 @@ TEST_F(SourceStage, OfflineTheBranchIsBuiltAsItIs) {
     const std::string head = Head();
     Prepare();
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags origin")));
+    EXPECT_TRUE(Contains(lines, NetworkCommand(L"fetch --tags --force origin")));
     EXPECT_TRUE(Contains(lines, "The source folder is on branch main: updating that branch."));
     EXPECT_EQ(lines.back(), "(couldn't update the branch - building the code as it is)");
     EXPECT_EQ(Head(), head);
@@ -225,6 +226,6 @@ TEST_F(SourceStage, WindowModeFallsBackToThisSetupsReleaseWhenTheLatestIsUnusabl
     Prepare();
     SetConsole(true, INVALID_HANDLE_VALUE);
     std::vector<std::string> lines = LastRun();
-    EXPECT_TRUE(Contains(lines, Command(L"checkout v1.0.3")));
+    EXPECT_TRUE(Contains(lines, Command(L"checkout refs/tags/v1.0.3 --")));
     EXPECT_EQ(lines.back(), "Building release v1.0.3.");
 }

@@ -37,6 +37,20 @@ EnvironmentChanges UpdateWorld::Held(const std::string& role, int seconds) const
     return environment;
 }
 
+EnvironmentChanges UpdateWorld::SmudgeFails(const std::string& path, const std::string& text) const {
+    const std::string script = UnixPath(SourceDir() / L"tests" / L"world" / L"failing-smudge.sh");
+    WriteBytes(folder_ / L"attributes", "/VERSION filter=broken\n/data/* filter=broken\n");
+    WriteBytes(folder_ / L"gitconfig",
+               "[filter \"broken\"]\n\tsmudge = sh " + script + " %f\n\tclean = cat\n" +
+                   "\trequired = true\n[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") +
+                   "\n");
+    EnvironmentChanges environment = Environment();
+    environment[L"GIT_CONFIG_GLOBAL"] = FromUtf8(UnixPath(folder_ / L"gitconfig"));
+    environment[L"GRAVELORN_TEST_SMUDGE_FAIL_PATH"] = FromUtf8(path);
+    if (!text.empty()) environment[L"GRAVELORN_TEST_SMUDGE_FAIL_TEXT"] = FromUtf8(text);
+    return environment;
+}
+
 RunResult UpdateWorld::Run(const std::wstring& name, const std::wstring& buildSwitches) const {
     return RunProgram(ConsoleInstallCommand(Install(name)), Environment(buildSwitches));
 }
@@ -76,6 +90,13 @@ std::string UpdateWorld::Publish(const std::map<std::wstring, std::string>& file
     RunTool(git + L"-c user.name=Narvelle -c user.email=build@narvelle.invalid commit -q -m Next");
     RunTool(git + L"push -q origin main");
     return Trimmed(RunTool(git + L"rev-parse HEAD"));
+}
+
+void UpdateWorld::MoveTag(const std::wstring& tag, const std::string& commit) const {
+    const std::wstring git = L"git -C " + Quote((folder_ / L"publish").wstring()) + L" ";
+    RunTool(git + L"-c user.name=Narvelle -c user.email=build@narvelle.invalid tag -f -a -m Again " + tag +
+            L" " + FromUtf8(commit));
+    RunTool(git + L"push -q --force origin refs/tags/" + tag);
 }
 
 void UpdateWorld::Outdate(const std::wstring& name) const {

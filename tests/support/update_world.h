@@ -26,6 +26,9 @@ class UpdateWorld : public ::testing::Test {
     // writes ("smudge") for `seconds`, which it announces in the instant file.
     EnvironmentChanges Held(const std::string& role, int seconds = 30) const;
     fs::path Instant() const { return folder_ / L"instant.txt"; }
+    // The same, the smudge filter of VERSION and data/* failing for one path, and also for any
+    // content that holds `text` when it isn't empty (tests/world/failing-smudge.sh).
+    EnvironmentChanges SmudgeFails(const std::string& path, const std::string& text = {}) const;
 
     RunResult Run(const std::wstring& name = L"install", const std::wstring& buildSwitches = {}) const;
     // Runs the setup until Git reaches the instant, then kills it there.
@@ -35,6 +38,8 @@ class UpdateWorld : public ::testing::Test {
     std::string Git(const std::wstring& arguments, const std::wstring& name = L"install") const;
     // A new commit on the repository's main, each file with its text; its id.
     std::string Publish(const std::map<std::wstring, std::string>& files) const;
+    // Moves a release tag of the repository to a commit, as a project that made the release again does.
+    void MoveTag(const std::wstring& tag, const std::string& commit) const;
     // The next console run is a job again, as it is for a setup of a newer version.
     void Outdate(const std::wstring& name = L"install") const;
     // The one folder of saved files (named for the job's date and time).

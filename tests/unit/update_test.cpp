@@ -81,22 +81,6 @@ TEST(FilesToSave, WhatNeitherCommitHasInThatForm) {
             << test.what;
 }
 
-TEST(UpdateNote, SurvivesItsOwnFormatAndNothingCutOff) {
-    const std::string a(40, 'a'), b(40, 'b');
-    const UpdateNote notes[] = {
-        {"pull", a, b, "main"}, {"checkout", a, b, ""}, {"switch", a, b, "main"}, {"fetch", "", "", ""}};
-    for (const UpdateNote& note : notes) {
-        std::string text = FormatUpdateNote(note);
-        EXPECT_EQ(ParseUpdateNote(text), note) << text;
-        // A kill while the note was written leaves a note that names nothing.
-        for (size_t cut = 0; cut < text.size(); ++cut)
-            EXPECT_EQ(ParseUpdateNote(text.substr(0, cut)), std::nullopt) << text.substr(0, cut);
-    }
-    EXPECT_EQ(ParseUpdateNote("kind pull\nfrom " + a + "\nto xyz\nbranch main\n"), std::nullopt);
-    EXPECT_EQ(ParseUpdateNote("kind checkout\nfrom " + a + "\nto " + b + "\nbranch main\n"), std::nullopt);
-    EXPECT_EQ(ParseUpdateNote("kind rebase\nfrom " + a + "\nto " + b + "\n"), std::nullopt);
-}
-
 TEST(SavedStamp, DateAndTimeAsAFolderName) {
     SYSTEMTIME time{};
     time.wYear = 2024;
