@@ -1,5 +1,7 @@
 #include "install/layout.h"
+#include "install/leftovers.h"
 #include "services/text.h"
+#include "services/unique.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
@@ -320,4 +322,45 @@ TEST(WhenItsDone, TheTickedBoxesFreeSpaceAndDeleteTheImage) {
     EXPECT_EQ(ClickInstallAndAnswer(setup), L"Done. Start the game with the launcher.");
     EXPECT_TRUE(fs::exists(checkout / L"build/obj/app/Main.OBJ"));
     EXPECT_TRUE(fs::exists(checkout / L"generated/ppc"));
+}
+
+// A file of the user's under build, dated long before any build, of a leftover kind: a build that
+// fails between two good ones leaves the last record as it was, so the next Free up space, which
+// deletes only what a build recorded, leaves it alone.
+TEST(WhenItsDone, AUsersFileUnderBuildSurvivesAFailedBuildAndFreeUpSpace) {
+    TempFolder temp(L"when-done-mine");
+    const fs::path install = temp / L"install";
+    const fs::path checkout = install / CheckoutFolderName;
+    RunResult built = RunProgram(ConsoleInstallCommand(install), InstallEnvironment(temp));
+    ASSERT_EQ(built.exitCode, 0u) << built.output;
+    const fs::path mine = checkout / L"build" / L"mods" / L"my-mod.lib";
+    WriteBytes(mine, "the user's own mod");
+    {
+        UniqueFile handle(
+            CreateFileW(mine.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        FILETIME old{};
+        SYSTEMTIME time{2024, 2, 0, 14, 12, 0, 0, 0};
+        SystemTimeToFileTime(&time, &old);
+        ASSERT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &old));
+    }
+    fs::remove(MarkerPath(checkout)); // so that the next console run is a job
+    const fs::path record = checkout / L"build" / LeftoverRecordName;
+    const std::string recorded = ReadBytes(record);
+    ASSERT_NE(recorded.find("Main.OBJ"), std::string::npos) << recorded;
+    RunResult failed = RunProgram(ConsoleInstallCommand(install), InstallEnvironment(temp, L"fail"));
+    ASSERT_EQ(failed.exitCode, 1u) << failed.output;
+    EXPECT_EQ(ReadBytes(record), recorded) << "the last good build's record outlives a failed one";
+
+    SetupWindow setup({}, InstallEnvironment(temp));
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_FOLDER_PATH, install.wstring());
+    Check(setup, IDC_SHORTCUT, false);
+    Check(setup, IDC_FREE_SPACE, true);
+    Check(setup, IDC_DELETE_ISO, false);
+    const std::wstring outcome = ClickInstallAndAnswer(setup);
+    EXPECT_TRUE(outcome.starts_with(L"Done. Start the game with the launcher.\n\nFreed ")) << ToUtf8(outcome);
+    EXPECT_EQ(ReadBytes(mine), "the user's own mod");
+    EXPECT_FALSE(fs::exists(checkout / L"build/obj/app/Main.OBJ")) << "the build's own leftovers go";
+    EXPECT_FALSE(fs::exists(checkout / L"generated/ppc"));
+    EXPECT_TRUE(fs::exists(LauncherPathIn(checkout)));
 }
