@@ -500,14 +500,8 @@ TEST_F(CleanUpInstall, FilesPutInTheBuildFolderAfterABuildStay) {
     const fs::path own = Checkout(L"build/obj/app/mine.obj");
     WriteBytes(mod, "the user's map");
     WriteBytes(own, "the user's object file");
-    for (const fs::path& file : {mod, own}) {
-        UniqueFile handle(
-            CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        FILETIME earlier{};
-        SYSTEMTIME time{2020, 5, 0, 4, 12, 0, 0, 0};
-        SystemTimeToFileTime(&time, &earlier);
-        EXPECT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &earlier));
-    }
+    for (const fs::path& file : {mod, own})
+        EXPECT_TRUE(SetWrittenOn(file, 2020, 5, 4));
     Run(image_, false);
     EXPECT_EQ(ReadBytes(mod), "the user's map");
     EXPECT_EQ(ReadBytes(own), "the user's object file");

@@ -3,6 +3,7 @@
 #include "app/play.h"
 #include "install/tools.h"
 #include "services/text.h"
+#include "services/unique.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,15 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+bool SetWrittenOn(const fs::path& file, WORD year, WORD month, WORD day) {
+    UniqueFile handle(
+        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    SYSTEMTIME time{year, month, 0, day, 12, 0, 0, 0};
+    FILETIME written{};
+    return handle && SystemTimeToFileTime(&time, &written) &&
+           SetFileTime(handle.get(), nullptr, nullptr, &written);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

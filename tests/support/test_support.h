@@ -41,6 +41,8 @@ RunResult RunSetup(const std::vector<std::wstring>& args, const EnvironmentChang
 
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);
+// Gives a file the last-write time of a day long past (noon), as a file copied in keeps its own.
+bool SetWrittenOn(const fs::path& file, WORD year, WORD month, WORD day);
 std::vector<std::string> SplitLines(const std::string& text, char terminator = '\n');
 bool Contains(const std::vector<std::string>& lines, const std::string& line);
 inline bool Has(const std::string& text, const std::string& part) {

@@ -22,15 +22,22 @@ EnvironmentChanges UpdateWorld::Environment(const std::wstring& buildSwitches) c
     return environment;
 }
 
-EnvironmentChanges UpdateWorld::Held(const std::string& role, int seconds) const {
-    const std::string script = UnixPath(SourceDir() / L"tests" / L"world" / L"slow-git.sh");
-    WriteBytes(folder_ / L"attributes", "* filter=slow\n");
-    WriteBytes(folder_ / L"gitconfig", "[uploadpack]\n\tpackObjectsHook = sh " + script + " pack\n" +
-                                           "[filter \"slow\"]\n\tsmudge = sh " + script + " smudge\n" +
-                                           "[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") +
-                                           "\n");
+EnvironmentChanges UpdateWorld::WithGitSettings(const std::string& settings,
+                                                const std::string& attributes) const {
+    WriteBytes(folder_ / L"attributes", attributes);
+    WriteBytes(folder_ / L"gitconfig",
+               settings + "[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") + "\n");
     EnvironmentChanges environment = Environment();
     environment[L"GIT_CONFIG_GLOBAL"] = FromUtf8(UnixPath(folder_ / L"gitconfig"));
+    return environment;
+}
+
+EnvironmentChanges UpdateWorld::Held(const std::string& role, int seconds) const {
+    const std::string script = UnixPath(SourceDir() / L"tests" / L"world" / L"slow-git.sh");
+    EnvironmentChanges environment =
+        WithGitSettings("[uploadpack]\n\tpackObjectsHook = sh " + script + " pack\n" +
+                            "[filter \"slow\"]\n\tsmudge = sh " + script + " smudge\n",
+                        "* filter=slow\n");
     environment[L"GRAVELORN_TEST_GIT_SLOW"] = FromUtf8(role);
     environment[L"GRAVELORN_TEST_GIT_INSTANT"] = FromUtf8(UnixPath(Instant()));
     environment[L"GRAVELORN_TEST_GIT_PAUSE"] = std::to_wstring(seconds);
@@ -39,13 +46,9 @@ EnvironmentChanges UpdateWorld::Held(const std::string& role, int seconds) const
 
 EnvironmentChanges UpdateWorld::SmudgeFails(const std::string& path, const std::string& text) const {
     const std::string script = UnixPath(SourceDir() / L"tests" / L"world" / L"failing-smudge.sh");
-    WriteBytes(folder_ / L"attributes", "/VERSION filter=broken\n/data/* filter=broken\n");
-    WriteBytes(folder_ / L"gitconfig",
-               "[filter \"broken\"]\n\tsmudge = sh " + script + " %f\n\tclean = cat\n" +
-                   "\trequired = true\n[core]\n\tattributesFile = " + UnixPath(folder_ / L"attributes") +
-                   "\n");
-    EnvironmentChanges environment = Environment();
-    environment[L"GIT_CONFIG_GLOBAL"] = FromUtf8(UnixPath(folder_ / L"gitconfig"));
+    EnvironmentChanges environment = WithGitSettings("[filter \"broken\"]\n\tsmudge = sh " + script +
+                                                         " %f\n\tclean = cat\n\trequired = true\n",
+                                                     "/VERSION filter=broken\n/data/* filter=broken\n");
     environment[L"GRAVELORN_TEST_SMUDGE_FAIL_PATH"] = FromUtf8(path);
     if (!text.empty()) environment[L"GRAVELORN_TEST_SMUDGE_FAIL_TEXT"] = FromUtf8(text);
     return environment;

@@ -22,6 +22,9 @@ class UpdateWorld : public ::testing::Test {
 
     // The world's environment with this test's repository as GitHub.
     EnvironmentChanges Environment(const std::wstring& buildSwitches = {}) const;
+    // The same with Git settings of the test's own (a global configuration) and attributes for
+    // every working copy.
+    EnvironmentChanges WithGitSettings(const std::string& settings, const std::string& attributes) const;
     // The same, Git holding still at the start of a transfer ("pack") or of every file a checkout
     // writes ("smudge") for `seconds`, which it announces in the instant file.
     EnvironmentChanges Held(const std::string& role, int seconds = 30) const;

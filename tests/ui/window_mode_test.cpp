@@ -1,7 +1,6 @@
 #include "install/layout.h"
 #include "install/leftovers.h"
 #include "services/text.h"
-#include "services/unique.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
@@ -335,14 +334,7 @@ TEST(WhenItsDone, AUsersFileUnderBuildSurvivesAFailedBuildAndFreeUpSpace) {
     ASSERT_EQ(built.exitCode, 0u) << built.output;
     const fs::path mine = checkout / L"build" / L"mods" / L"my-mod.lib";
     WriteBytes(mine, "the user's own mod");
-    {
-        UniqueFile handle(
-            CreateFileW(mine.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        FILETIME old{};
-        SYSTEMTIME time{2024, 2, 0, 14, 12, 0, 0, 0};
-        SystemTimeToFileTime(&time, &old);
-        ASSERT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &old));
-    }
+    ASSERT_TRUE(SetWrittenOn(mine, 2024, 2, 14));
     fs::remove(MarkerPath(checkout)); // so that the next console run is a job
     const fs::path record = checkout / L"build" / LeftoverRecordName;
     const std::string recorded = ReadBytes(record);
