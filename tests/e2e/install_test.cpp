@@ -172,7 +172,7 @@ TEST(KilledSetup, LeavesNoChildBehindWhenKilledAsAChildStarts) {
     };
     std::vector<Trial> trials;
     for (DWORD delay : {0u, 2u, 5u, 10u, 20u, 40u, 80u})
-        for (const char* announced : {" clone file://", "$ python -u tools\\build.py"})
+        for (const char* announced : {" clone -- file://", "$ python -u tools\\build.py"})
             trials.push_back({announced, delay});
     TempFolder folder;
     std::vector<std::string> failures(trials.size());
