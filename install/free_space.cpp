@@ -8,9 +8,44 @@
 #include "services/text.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 static const wchar_t LeftoversDescription[] = L"Build leftovers (object files, libraries, generated C++)";
+
+namespace {
+
+// The entries of the checkout's folders by name, each folder listed once: a record names thousands
+// of files in a few folders, and Wine reads a whole folder to find one name in it. A folder reached
+// through a link or junction lists nothing: what it leads to isn't the checkout's.
+class CheckoutListing {
+  public:
+    explicit CheckoutListing(fs::path checkout) : checkout_(std::move(checkout)) {}
+
+    const FolderEntry* Find(const fs::path& relative) {
+        auto [listing, added] = folders_.try_emplace(relative.parent_path());
+        if (added && Plain(relative.parent_path()))
+            for (const FolderEntry& entry : ListFolder(checkout_ / relative.parent_path()))
+                listing->second.emplace(entry.cFileName, entry);
+        auto found = listing->second.find(relative.filename().wstring());
+        return found == listing->second.end() ? nullptr : &found->second;
+    }
+
+  private:
+    bool Plain(const fs::path& folder) {
+        if (folder.empty()) return true;
+        auto [known, added] = plain_.try_emplace(folder, false);
+        if (added) known->second = Plain(folder.parent_path()) && IsPlainFolder(checkout_ / folder);
+        return known->second;
+    }
+
+    fs::path checkout_;
+    std::map<fs::path, std::unordered_map<std::wstring, FolderEntry>> folders_;
+    std::map<fs::path, bool> plain_;
+};
+
+} // namespace
 
 SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
     // Only what a build recorded: without a record, nothing there is known to be the setup's.
@@ -19,16 +54,18 @@ SpaceCategory ScanBuildLeftovers(const fs::path& checkoutFolder) {
     category.description = LeftoversDescription;
     const fs::path generated = GeneratedFolder(checkoutFolder);
     std::set<fs::path> emptied;
+    CheckoutListing listing(checkoutFolder);
     for (const LeftoverFile& file : recorded) {
-        // Only what is still as the build left it: a file put there later is the user's.
+        // Only what is inside the checkout and still as the build left it: a file put there later
+        // is the user's.
         fs::path relative = fs::path(file.path).lexically_normal();
         if (relative.is_absolute() || relative.has_root_name() || relative.begin()->wstring() == L"..")
             continue;
-        fs::path path = checkoutFolder / relative;
-        FolderEntry entry;
-        if (!DescribePath(path, entry) || IsFolder(entry) || IsLink(entry) || EntrySize(entry) != file.size ||
-            WriteTime(entry) != file.writeTime)
+        const FolderEntry* entry = listing.Find(relative);
+        if (!entry || IsFolder(*entry) || IsLink(*entry) || EntrySize(*entry) != file.size ||
+            WriteTime(*entry) != file.writeTime)
             continue;
+        fs::path path = checkoutFolder / relative;
         category.bytes += file.size;
         category.paths.push_back(path);
         for (fs::path folder = path.parent_path();

@@ -160,7 +160,9 @@ bool CheckOutRelease(SourceUpdate& update, const Git& git, const std::wstring& r
     UpdateOutcome release = update.SwitchTo(tag, {});
     if (release == UpdateOutcome::Updated) {
         std::optional<std::string> head = git.Commit(L"HEAD"), tagged = git.Commit(tag);
-        Log(head && head == tagged ? L"Building release " + releaseTag + L"." : std::wstring(CouldntUpdate));
+        Log(head && head == tagged ? L"Building release " + releaseTag + L"."
+                                   : L"(the code isn't at release " + releaseTag +
+                                         L" after its checkout - building it as it is)");
         return true;
     }
     if (release == UpdateOutcome::Restored) return false;

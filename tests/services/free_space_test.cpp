@@ -243,6 +243,13 @@ TEST_F(FreeSpace, LinksAreNeverFollowed) {
     FolderLink inTool(Tools(L"Python/Lib/projects"), users / L"projects");
     FolderLink generated(Checkout(L"generated/ppc"), users / L"projects");
     RecordBuild();
+    // A record naming a file through a folder that has become a link since (the user's own folder
+    // put in its place): what the link leads to isn't the checkout's, however well it matches.
+    std::vector<LeftoverFile> recorded = ReadLeftoverRecord(job.checkoutFolder);
+    FolderEntry theirs;
+    ASSERT_TRUE(DescribePath(users / L"projects/big.obj", theirs));
+    recorded.push_back({L"build\\deps\\projects\\big.obj", EntrySize(theirs), WriteTime(theirs)});
+    WriteLeftoverRecord(job.checkoutFolder, recorded);
 
     EXPECT_EQ(ScanBuildLeftovers(job.checkoutFolder).bytes, MiB);
     EXPECT_EQ(ScanDownloadedTools(job.checkoutFolder).bytes, MiB);
