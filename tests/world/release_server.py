@@ -676,7 +676,7 @@ def serve_archive(handler, tool, content):
         handler.send_header("Accept-Ranges", "bytes")
         handler.send_header("Connection", "close")
         handler.end_headers()
-        handler.wfile.write(content[:len(content) * 6 // 10])
+        handler.write_body(memoryview(content)[:len(content) * 6 // 10])
         handler.close_connection = True
         return
     start = 0
