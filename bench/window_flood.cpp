@@ -113,7 +113,7 @@ int wmain(int argc, wchar_t** argv) {
         CloseLog();
         workerEnd = Now();
         flooding = false;
-        PostDone(true, L"Done.");
+        PostDone(true, {L"Done."});
     });
     Latencies busy, idle;
     std::thread prober([&] {

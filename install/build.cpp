@@ -121,8 +121,10 @@ static void Report(const BuildLineReport& report, int& shownPercent) {
 void RemoveBuildMarker(const Job& job) {
     // A marker left behind would call the next run's old build current, whatever this job does.
     if (!DeleteMarker(job.checkoutFolder))
-        throw Failed(L"Couldn't remove the old build marker " + MarkerPath(job.checkoutFolder).wstring() +
-                     L". Close any program that has it open, or clear its read-only setting, and try again.");
+        throw Failed(
+            L"Couldn't remove the old build marker " + MarkerPath(job.checkoutFolder).wstring() +
+                L". Close any program that has it open, or clear its read-only setting, and try again.",
+            {MarkerPath(job.checkoutFolder).wstring()});
 }
 
 void RunBuild(const Job& job) {

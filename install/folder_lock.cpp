@@ -167,16 +167,22 @@ std::wstring FolderLockName(const std::wstring& key) {
     return name;
 }
 
+UserMessage FolderBusyMessage(const std::wstring& shownFolder) {
+    return {L"Another Gravelorn setup is already working in " + shownFolder +
+                L". Wait for it to finish, then try again.",
+            {shownFolder}};
+}
+
 FolderLock LockInstallFolder(const fs::path& folder, const std::wstring& shownFolder) {
-    const std::wstring busy = L"Another Gravelorn setup is already working in " + shownFolder +
-                              L". Wait for it to finish, then try again.";
+    const UserMessage busy = FolderBusyMessage(shownFolder);
     bool otherLocalShare = false;
     const std::wstring spelling = LockSpelling(FullPath(folder), IsThisComputer, otherLocalShare);
     if (otherLocalShare)
         throw Failed(shownFolder +
-                     L" reaches a drive of this computer by a network name, which Setup can't "
-                     L"tell from the drive itself. Choose the folder on the drive instead: " +
-                     spelling + L".");
+                         L" reaches a drive of this computer by a network name, which Setup can't "
+                         L"tell from the drive itself. Choose the folder on the drive instead: " +
+                         spelling + L".",
+                     {shownFolder, spelling});
     std::wstring name = FolderLockName(FolderLockKey(folder));
     // Global, so that a setup another user started on the same folder counts too; their object
     // may then be closed to us, which says as much.

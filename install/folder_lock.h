@@ -1,4 +1,5 @@
 #pragma once
+#include "services/failed.h"
 #include "services/unique.h"
 
 #include <filesystem>
@@ -38,6 +39,8 @@ std::wstring FolderLockKey(const fs::path& folder);
 // The name of the lock object for a key: kernel object names may hold no backslash.
 std::wstring FolderLockName(const std::wstring& key);
 
+// "Another Gravelorn setup is already working in <folder>. ...", naming the folder as the user gave it.
+UserMessage FolderBusyMessage(const std::wstring& shownFolder);
 // Takes the install folder for this job, or throws Failed when another setup is working in it.
 // Taken on the job's thread, which releases it again.
 FolderLock LockInstallFolder(const fs::path& folder, const std::wstring& shownFolder);

@@ -21,16 +21,17 @@ std::wstring UnexpectedErrorMessage(const char* what) {
 static void CreateInstallFolder(const Job& job) {
     DWORD error = 0;
     if (CreateFolders(job.installFolder, &error)) return;
-    std::wstring message = WriteFailureMessage(job.installFolder, error);
-    throw Failed(message.empty() ? L"Couldn't create " + job.choices.installFolder : message);
+    UserMessage message = WriteFailureMessage(job.installFolder, error);
+    if (!message.text.empty()) throw Failed(std::move(message));
+    throw Failed(L"Couldn't create " + job.choices.installFolder, {job.choices.installFolder});
 }
 
 // The first file of the job: a folder that can't take it ends the job at once, before a download
 // fails for that reason in words about the network. Other failures leave the job without a log.
 static void OpenJobLog(const Job& job) {
-    fs::path log = job.installFolder / LogFileName;
-    std::wstring message = WriteFailureMessage(log, OpenLog(log.wstring()));
-    if (!message.empty()) throw Failed(message);
+    fs::path log = LogPathIn(job.installFolder);
+    UserMessage message = WriteFailureMessage(log, OpenLog(log.wstring()));
+    if (!message.text.empty()) throw Failed(std::move(message));
 }
 
 static void CheckSource(const Job& job) {
@@ -64,7 +65,7 @@ static void RunStages(Job& job, FolderLock& lock) {
 }
 
 // Runs one job and logs its outcome; the message the user sees, with `success` telling its kind.
-static std::wstring RunInstallJob(Choices choices, bool& success) {
+static UserMessage RunInstallJob(Choices choices, bool& success) {
     // The shell link of the desktop shortcut is a COM object.
     ComApartment com;
     ResetProgress();
@@ -72,17 +73,17 @@ static std::wstring RunInstallJob(Choices choices, bool& success) {
     job.installFolder = choices.installFolder;
     job.choices = std::move(choices);
     FolderLock lock;
-    std::wstring message;
+    UserMessage message;
     try {
         RunStages(job, lock);
         success = true;
-        message = job.completionMessage;
+        message.text = job.completionMessage;
     } catch (const Failed& failure) {
-        message = failure.message;
+        message = {failure.message, failure.paths};
     } catch (const std::exception& error) {
-        message = UnexpectedErrorMessage(error.what());
+        message.text = UnexpectedErrorMessage(error.what());
     }
-    Log(message);
+    Log(message.text);
     CloseLog();
     // Before the window hears of the end, so that its next job finds the folder free.
     lock = FolderLock();
@@ -91,7 +92,7 @@ static std::wstring RunInstallJob(Choices choices, bool& success) {
 
 void Install(Choices choices) {
     bool success = false;
-    std::wstring message = RunInstallJob(std::move(choices), success);
+    UserMessage message = RunInstallJob(std::move(choices), success);
     InstallSucceeded = success;
     PostDone(success, message);
 }

@@ -21,6 +21,10 @@ fs::path MarkerPath(const fs::path& checkoutFolder) {
     return checkoutFolder / L"build" / MarkerFileName;
 }
 
+fs::path LogPathIn(const fs::path& installFolder) {
+    return installFolder / LogFileName;
+}
+
 fs::path LauncherPathIn(const fs::path& checkoutFolder) {
     return checkoutFolder / L"build" / L"runtime" / LauncherFileName;
 }

@@ -19,6 +19,8 @@ inline constexpr wchar_t MarkerFileName[] = L"built-by-setup.txt";
 inline constexpr wchar_t UpdateNoteName[] = L"gravelorn-setup-update.txt";
 
 fs::path GameExePath(const fs::path& installFolder);
+// setup.log, which every job on the folder appends to.
+fs::path LogPathIn(const fs::path& installFolder);
 fs::path MarkerPath(const fs::path& checkoutFolder);
 fs::path LauncherPathIn(const fs::path& checkoutFolder);
 // game\extracted\default.xex under the checkout: the build has extracted the disc.

@@ -1,6 +1,7 @@
 #include "install/source.h"
 
 #include "install/git.h"
+#include "install/refusals.h"
 #include "install/release_tag.h"
 #include "install/stages.h"
 #include "install/update.h"
@@ -36,11 +37,6 @@ bool IsNonEmptyFolder(const fs::path& folder) {
     return IsEmptyFolder(folder) == false;
 }
 
-std::wstring NotACopyMessage(const Job& job) {
-    return job.checkoutFolder.wstring() +
-           L" already exists and isn't a copy of the project. Choose another folder.";
-}
-
 // Git passes over a damaged .git folder and looks in the folders above: its updates would then
 // force-checkout whatever repository holds the install folder. Only a .git Git itself takes is used.
 bool IsUsableGitFolder(const fs::path& dotGit) {
@@ -63,11 +59,12 @@ void ClearInterruptedClone(const Job& job) {
     if (!Exists(CloneMark(job))) return;
     fs::path staging = CloneStaging(job);
     if (!RemoveWithoutFollowingLinks(staging)) {
-        std::wstring inUse = InUseMessage(L"Couldn't delete ", staging, L"", GetLastError());
-        if (!inUse.empty()) throw Failed(inUse);
+        UserMessage inUse = InUseMessage(L"Couldn't delete ", staging, L"", GetLastError());
+        if (!inUse.text.empty()) throw Failed(std::move(inUse));
         throw Failed(staging.wstring() +
-                     L" is left from an earlier download of the source code and can't be removed. Close any "
-                     L"program that uses it and try again.");
+                         L" is left from an earlier download of the source code and can't be removed. Close "
+                         L"any program that uses it and try again.",
+                     {staging.wstring()});
     }
     DeleteOneFile(CloneMark(job));
 }
@@ -85,11 +82,12 @@ void PlaceClone(const Job& job, const fs::path& staging) {
     // An empty checkout folder the user made is fine to clone into: it makes way for the clone.
     RemoveEmptyFolder(job.checkoutFolder);
     if (MovePath(staging, job.checkoutFolder)) return;
-    std::wstring inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
-    if (!inUse.empty()) throw Failed(inUse);
+    UserMessage inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
+    if (!inUse.text.empty()) throw Failed(std::move(inUse));
     throw Failed(L"Couldn't move the downloaded source code from " + staging.wstring() + L" to " +
-                 job.checkoutFolder.wstring() +
-                 L". Close any program that uses these folders and try again.");
+                     job.checkoutFolder.wstring() +
+                     L". Close any program that uses these folders and try again.",
+                 {staging.wstring(), job.checkoutFolder.wstring()});
 }
 
 const wchar_t ProxySignIn[] = L"The proxy server asks for a sign-in, which Setup can't give. Allow GitHub "
@@ -97,12 +95,9 @@ const wchar_t ProxySignIn[] = L"The proxy server asks for a sign-in, which Setup
 
 void Clone(const Job& job, const Git& git, const NetworkLimits& limits) {
     Stage(L"Downloading the source code");
-    if (IsNonEmptyFolder(job.checkoutFolder)) throw Failed(NotACopyMessage(job));
+    if (IsNonEmptyFolder(job.checkoutFolder)) throw Failed(NotACopyMessage(job.checkoutFolder));
     const fs::path staging = CloneStaging(job);
-    if (Exists(staging))
-        throw Failed(staging.wstring() +
-                     L" holds files that Setup didn't put there, so it won't replace them. Move that folder "
-                     L"elsewhere, or choose another install folder.");
+    if (Exists(staging)) throw Failed(ForeignFilesMessage(staging));
     WriteCloneMark(job);
     // A network that drops out for a moment gets more tries (three), each from a clean start.
     for (int attempt = 0;; ++attempt) {
@@ -131,9 +126,8 @@ void Clone(const Job& job, const Git& git, const NetworkLimits& limits) {
     DeleteOneFile(CloneMark(job));
 }
 
-std::wstring CouldntRead(const Job& job, const GitAnswer& answer) {
-    return L"Git couldn't read the source folder " + job.checkoutFolder.wstring() + L" (" +
-           GitFailureReason(answer) + L"). setup.log has the details.";
+UserMessage CouldntRead(const Job& job, const GitAnswer& answer) {
+    return GitCouldntReadMessage(job.checkoutFolder, GitFailureReason(answer));
 }
 
 // Whether the code to build is what the update was for, or the update changed nothing; false
@@ -194,6 +188,12 @@ bool Update(const Job& job, const Git& git, const std::wstring& releaseTag) {
 
 } // namespace
 
+UserMessage GitCouldntReadMessage(const fs::path& checkoutFolder, const std::wstring& reason) {
+    return {L"Git couldn't read the source folder " + checkoutFolder.wstring() + L" (" + reason +
+                L"). setup.log has the details.",
+            {checkoutFolder.wstring()}};
+}
+
 bool PrepareSource(const Job& job) {
     ShowUnmeasuredProgress();
     std::wstring releaseTag = ReleaseTagOr(ConsoleMode ? std::wstring() : LatestReleaseTag());
@@ -207,7 +207,8 @@ bool PrepareSource(const Job& job) {
     const Git git(job, GitNetworkOptions(GitStallSeconds(limits)), proxy);
     if (Exists(job.checkoutFolder / L".git")) {
         Stage(L"Updating the source code");
-        if (!IsUsableGitFolder(job.checkoutFolder / L".git")) throw Failed(NotACopyMessage(job));
+        if (!IsUsableGitFolder(job.checkoutFolder / L".git"))
+            throw Failed(NotACopyMessage(job.checkoutFolder));
     } else
         Clone(job, git, limits);
     return Update(job, git, releaseTag);

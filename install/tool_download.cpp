@@ -44,9 +44,9 @@ static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset&
     if (result.cancelled) throw Failed(L"Cancelled.");
     CheckCancelled();
     if (result.writeError) {
-        std::wstring cause = InUseMessage(L"Couldn't save ", archive, L"", result.writeError);
-        if (cause.empty()) cause = WriteFailureMessage(archive, result.writeError);
-        if (!cause.empty()) throw Failed(cause);
+        UserMessage cause = InUseMessage(L"Couldn't save ", archive, L"", result.writeError);
+        if (cause.text.empty()) cause = WriteFailureMessage(archive, result.writeError);
+        if (!cause.text.empty()) throw Failed(std::move(cause));
     }
     CrackedUrl server;
     if (result.status == 0 && CrackUrl(asset.url, server))
@@ -114,14 +114,15 @@ static fs::path Unpack(const ToolEntry& tool, const ReleaseAsset& asset, const f
     // Without its unpacker the verified archive stays, for a next try once tar is there.
     const fs::path tar = SystemTar();
     if (!IsExistingFile(tar))
-        throw Failed(tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
+        throw Failed(tar.wstring() + L" is missing; Windows 10 1803 and later include it.", {tar.wstring()});
     CreateFolders(staging);
     if (!MarkUnpacking(staging)) {
         DWORD error = GetLastError();
         RemoveOwnFiles(staging);
         DropUnverifiedArchive(asset, archive);
-        std::wstring cause = WriteFailureMessage(staging, error);
-        throw Failed(cause.empty() ? L"Couldn't unpack " + tool.name + L"." : cause);
+        UserMessage cause = WriteFailureMessage(staging, error);
+        if (!cause.text.empty()) throw Failed(std::move(cause));
+        throw Failed(L"Couldn't unpack " + tool.name + L".");
     }
     DWORD exitCode = 1;
     try {
@@ -134,7 +135,8 @@ static fs::path Unpack(const ToolEntry& tool, const ReleaseAsset& asset, const f
         RemoveOwnFiles(staging);
         CheckCancelled();
         throw Failed(tar.wstring() + L" couldn't be started to unpack " + tool.name +
-                     L"; Windows 10 1803 and later include it.");
+                         L"; Windows 10 1803 and later include it.",
+                     {tar.wstring()});
     } catch (...) {
         DropUnverifiedArchive(asset, archive);
         RemoveOwnFiles(staging);
@@ -159,11 +161,12 @@ static fs::path Unpack(const ToolEntry& tool, const ReleaseAsset& asset, const f
     MarkUnpacked(staging);
     if (!MovePath(staging, folder)) {
         // Left as it is for another program that still holds it: its mark makes it the next run's to clear.
-        std::wstring inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
-        if (!inUse.empty()) throw Failed(inUse);
+        UserMessage inUse = InUseMessage(L"Couldn't move ", staging, L" into place", GetLastError());
+        if (!inUse.text.empty()) throw Failed(std::move(inUse));
         RemoveOwnFiles(staging);
         DropUnverifiedArchive(asset, archive);
-        throw Failed(L"Couldn't move the unpacked " + tool.name + L" into " + folder.wstring() + L".");
+        throw Failed(L"Couldn't move the unpacked " + tool.name + L" into " + folder.wstring() + L".",
+                     {folder.wstring()});
     }
     RemoveOwnFiles(archive);
     return folder / relative;

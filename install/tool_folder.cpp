@@ -1,5 +1,6 @@
 #include "install/tool_folder.h"
 
+#include "install/refusals.h"
 #include "services/failed.h"
 #include "services/files.h"
 #include "services/write_failure.h"
@@ -40,10 +41,7 @@ static bool MayClear(const fs::path& folder, bool staging) {
 }
 
 static void RefuseIfNotOurs(const fs::path& folder, bool staging) {
-    if (!MayClear(folder, staging))
-        throw Failed(folder.wstring() +
-                     L" holds files that Setup didn't put there, so it won't replace them. "
-                     L"Move that folder elsewhere, or choose another install folder.");
+    if (!MayClear(folder, staging)) throw Failed(ForeignFilesMessage(folder));
 }
 
 void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
@@ -51,8 +49,8 @@ void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
     RefuseIfNotOurs(staging, true);
     for (const fs::path& path : {folder, staging}) {
         if (RemoveOwnFiles(path)) continue;
-        std::wstring inUse = InUseMessage(L"Couldn't delete ", path, L"", GetLastError());
-        if (!inUse.empty()) throw Failed(inUse);
+        UserMessage inUse = InUseMessage(L"Couldn't delete ", path, L"", GetLastError());
+        if (!inUse.text.empty()) throw Failed(std::move(inUse));
     }
 }
 

@@ -199,10 +199,10 @@ bool SourceUpdate::MoveAside(const std::vector<std::string>& paths) {
         fs::path destination = FreeDestination(folder / relative);
         CreateFolders(destination.parent_path());
         if (!MovePath(source, destination)) {
-            std::wstring inUse = InUseMessage(L"Couldn't move ", source, L" aside", GetLastError());
-            if (!inUse.empty()) {
+            UserMessage inUse = InUseMessage(L"Couldn't move ", source, L" aside", GetLastError());
+            if (!inUse.text.empty()) {
                 PutBack();
-                throw Failed(inUse);
+                throw Failed(std::move(inUse));
             }
             Log(L"Couldn't move " + source.wstring() + L" aside to " + destination.wstring() + L".");
             return false;
@@ -275,11 +275,12 @@ bool SourceUpdate::BringTo(const UpdateNote& note, const std::string& commit) {
     return !forward || note.kind != "switch" || Succeeds(L"checkout -q " + FromUtf8(note.branch) + L" --");
 }
 
-std::wstring SourceUpdate::HalfUpdatedMessage() const {
-    return L"The update of the source code broke off half way, and Setup couldn't bring " +
-           job_.checkoutFolder.wstring() + L" back to a whole version of the code (" +
-           GitFailureReason(failure_) +
-           L"). Close any program that uses that folder and try again; setup.log has the details.";
+UserMessage SourceUpdate::HalfUpdatedMessage() const {
+    return {L"The update of the source code broke off half way, and Setup couldn't bring " +
+                job_.checkoutFolder.wstring() + L" back to a whole version of the code (" +
+                GitFailureReason(failure_) +
+                L"). Close any program that uses that folder and try again; setup.log has the details.",
+            {job_.checkoutFolder.wstring()}};
 }
 
 UpdateOutcome SourceUpdate::AfterFailure(const UpdateNote& note, const std::vector<PathChange>& changes) {
@@ -348,7 +349,8 @@ void SourceUpdate::FinishInterrupted() {
 void SourceUpdate::RefuseOtherGit() const {
     if (Exists(git_.gitFolder() / L"index.lock"))
         throw Failed(L"Another program is using Git in " + job_.checkoutFolder.wstring() +
-                     L". Close it and try again.");
+                         L". Close it and try again.",
+                     {job_.checkoutFolder.wstring()});
 }
 
 void SourceUpdate::Fetch() {

@@ -94,7 +94,7 @@ class SourceUpdate {
     bool Untouched(const std::string& from, const std::vector<PathChange>& changes) const;
     // After a failed step: unchanged, finished on a second try, or taken back; else throws Failed.
     UpdateOutcome AfterFailure(const UpdateNote& note, const std::vector<PathChange>& changes);
-    std::wstring HalfUpdatedMessage() const;
+    UserMessage HalfUpdatedMessage() const;
     bool MoveAside(const std::vector<std::string>& paths);
     // The files this step moved aside go back to their places (where those are still free).
     void PutBack();

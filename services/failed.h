@@ -1,13 +1,27 @@
 #pragma once
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
+
+// A text for the user together with the paths it was built with, each spelt as in the text: a
+// message box shortens those where they are too long for it, and nothing else of the text.
+struct UserMessage {
+    std::wstring text;
+    std::vector<std::wstring> paths = {};
+};
 
 // Ends the install job with a message for the user. Deliberately not a std::exception,
 // so that the job's two handlers can tell a worded failure from an unexpected one.
 class Failed {
   public:
     explicit Failed(std::wstring text) : message(std::move(text)) {}
+    Failed(std::wstring text, std::vector<std::wstring> pathsInText)
+        : message(std::move(text)), paths(std::move(pathsInText)) {}
+    explicit Failed(UserMessage text) : message(std::move(text.text)), paths(std::move(text.paths)) {}
     std::wstring message;
+    // The paths the message names (empty for a message without one).
+    std::vector<std::wstring> paths;
 };
 
 // Set by the window's cancel and close handling, cleared just before a job starts; the job,

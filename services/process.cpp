@@ -189,8 +189,8 @@ bool UsableWorkingFolder(const std::wstring& folder) {
 // folder simply isn't there.
 PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
                       const std::wstring& workingDirectory, const std::wstring& environment) {
-    const std::wstring failure = L"Couldn't start: " + WithoutCredentials(commandLine);
-    if (!JobObject || !program.is_absolute() || !UsableWorkingFolder(workingDirectory)) throw Failed(failure);
+    const Failed failure(L"Couldn't start: " + WithoutCredentials(commandLine), {program.wstring()});
+    if (!JobObject || !program.is_absolute() || !UsableWorkingFolder(workingDirectory)) throw failure;
     std::wstring block = environment;
     PipedStart how{workingDirectory,
                    DWORD(CREATE_NO_WINDOW | (block.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT)),
@@ -203,7 +203,7 @@ PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
         PipedChild child = StartPiped(commandLine, how);
         if (!child.output) throw Failed(L"Couldn't create a pipe.");
         if (child.started.hProcess) return child;
-        if (attempt == 2 || IsMissing(child.startError)) throw Failed(failure);
+        if (attempt == 2 || IsMissing(child.startError)) throw failure;
         Sleep(250);
     }
 }

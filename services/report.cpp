@@ -147,6 +147,7 @@ void ShowUnmeasuredProgress() {
     if (!ConsoleMode) PostReport(MsgProgress, WPARAM(INT_PTR(-1)));
 }
 
-void PostDone(bool success, const std::wstring& message) {
-    if (!ConsoleMode) PostReport(MsgDone, success ? 1 : 0, message);
+void PostDone(bool success, const UserMessage& message) {
+    if (MainWindow != nullptr && !ConsoleMode)
+        WindowReports.Add({MsgDone, WPARAM(success ? 1 : 0), message.text, message.paths}, MainWindow);
 }

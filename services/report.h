@@ -1,4 +1,5 @@
 #pragma once
+#include "services/failed.h"
 #include "services/messages.h"
 
 #include <string>
@@ -41,8 +42,8 @@ void ReportProgress(double fraction);
 void ReportStepProgress(int percent);
 // Window mode only: the bar shows activity without a position.
 void ShowUnmeasuredProgress();
-// Window mode: hands the job's outcome to the window.
-void PostDone(bool success, const std::wstring& message);
+// Window mode: hands the job's outcome to the window, with the paths its message names.
+void PostDone(bool success, const UserMessage& message);
 
 // The text of one progress line, for a fraction already mapped and clamped.
 std::wstring ProgressLine(double overall, const std::wstring& status);

@@ -4,15 +4,21 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One report of the job for the window, as the message that stands for it: MsgLog (text: the
 // line), MsgStatus (text), MsgProgress (wParam: percent, or -1), MsgDone (wParam: 1 on success;
-// text: the job's last message).
+// text: the job's last message; paths: those the message names).
 struct WindowReport {
+    WindowReport() = default;
+    WindowReport(UINT message_, WPARAM wParam_, std::wstring text_ = {},
+                 std::vector<std::wstring> paths_ = {})
+        : message(message_), wParam(wParam_), text(std::move(text_)), paths(std::move(paths_)) {}
     UINT message = 0;
     WPARAM wParam = 0;
     std::wstring text;
+    std::vector<std::wstring> paths;
 };
 
 // The job's reports on their way to the window, in the order they were made. The job adds to it

@@ -28,30 +28,36 @@ static fs::path FolderOf(const fs::path& path) {
     }
 }
 
-std::wstring DiskFullMessage(const fs::path& path) {
-    return L"The drive " + DriveOf(path) + L" is full: Setup couldn't write " + path.wstring() +
-           L". Free up some space there and try again.";
+UserMessage DiskFullMessage(const fs::path& path) {
+    return {L"The drive " + DriveOf(path) + L" is full: Setup couldn't write " + path.wstring() +
+                L". Free up some space there and try again.",
+            {path.wstring()}};
 }
 
-std::wstring WriteFailureMessage(const fs::path& path, DWORD error) {
+UserMessage WriteFailureMessage(const fs::path& path, DWORD error) {
     switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return DiskFullMessage(path);
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        return L"Setup can't write to " + FolderOf(path).wstring() +
-               L" (it is read-only, or you may not change it). Choose another install folder.";
+    case ERROR_WRITE_PROTECT: {
+        std::wstring folder = FolderOf(path).wstring();
+        return {L"Setup can't write to " + folder +
+                    L" (it is read-only, or you may not change it). Choose another install folder.",
+                {folder}};
+    }
     default: return {};
     }
 }
 
-std::wstring FileWriteFailureMessage(const fs::path& file, DWORD error) {
+UserMessage FileWriteFailureMessage(const fs::path& file, DWORD error) {
     if (error == ERROR_UNABLE_TO_REMOVE_REPLACED)
-        return L"Setup couldn't replace " + file.wstring() +
-               L". Close any program that has it open, or clear its read-only setting, and try again.";
-    std::wstring message = WriteFailureMessage(file, error);
-    if (!message.empty()) return message;
-    return L"Setup couldn't write " + file.wstring() + L" (error " + std::to_wstring(error) + L").";
+        return {L"Setup couldn't replace " + file.wstring() +
+                    L". Close any program that has it open, or clear its read-only setting, and try again.",
+                {file.wstring()}};
+    UserMessage message = WriteFailureMessage(file, error);
+    if (!message.text.empty()) return message;
+    return {L"Setup couldn't write " + file.wstring() + L" (error " + std::to_wstring(error) + L").",
+            {file.wstring()}};
 }
 
 void WriteWholeFileOrFail(const fs::path& file, std::string_view bytes) {
@@ -59,12 +65,13 @@ void WriteWholeFileOrFail(const fs::path& file, std::string_view bytes) {
     if (!WriteWholeFile(file, bytes, &error)) throw Failed(FileWriteFailureMessage(file, error));
 }
 
-std::wstring InUseMessage(const std::wstring& before, const fs::path& path, const std::wstring& after,
-                          DWORD error) {
-    if (error == ERROR_CANCELLED) return L"Cancelled.";
+UserMessage InUseMessage(const std::wstring& before, const fs::path& path, const std::wstring& after,
+                         DWORD error) {
+    if (error == ERROR_CANCELLED) return {L"Cancelled."};
     if (!IsInUseError(error)) return {};
-    return before + path.wstring() + after + L": another program (often a virus scanner) is using " +
-           (IsExistingFolder(path) ? L"a file in it" : L"it") + L". Try again in a minute.";
+    return {before + path.wstring() + after + L": another program (often a virus scanner) is using " +
+                (IsExistingFolder(path) ? L"a file in it" : L"it") + L". Try again in a minute.",
+            {path.wstring()}};
 }
 
 // The query wants a folder that exists; a file, or a folder that couldn't be made, asks its parent.

@@ -29,10 +29,6 @@ using Microsoft::WRL::ComPtr;
 
 using UniqueCoTaskText = Unique<CloseWith<CoTaskMemFree, 0, wchar_t*>>;
 
-static int Ask(const std::wstring& text, UINT flags) {
-    return ShowBox(text, flags);
-}
-
 std::wstring PickFolder() {
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(
@@ -85,10 +81,11 @@ bool HasNonAscii(const std::wstring& text) {
     return false;
 }
 
-std::wstring DeleteDiscImageQuestion(const std::wstring& source) {
-    return L"Delete the disc image when it's been extracted?\n\n" + source +
-           L"\n\nThe game only needs the extracted files; you'd need the disc image again only to install "
-           L"somewhere else.";
+UserMessage DeleteDiscImageQuestion(const std::wstring& source) {
+    return {L"Delete the disc image when it's been extracted?\n\n" + source +
+                L"\n\nThe game only needs the extracted files; you'd need the disc image again only to "
+                L"install somewhere else.",
+            {source}};
 }
 
 // The job notices the request and ends with "Cancelled."; its children end at once.
@@ -142,20 +139,22 @@ void EndJob(WindowState& state) {
 // The checks before a job, in order; false when one of them stops the start.
 static bool Validate(const WindowState& state, const Choices& choices) {
     if (choices.installFolder.empty()) {
-        Ask(L"Choose a folder to install to.", MB_ICONINFORMATION | MB_OK);
+        ShowBox(L"Choose a folder to install to.", MB_ICONINFORMATION | MB_OK);
         return false;
     }
-    if (HasNonAscii(choices.installFolder) && Ask(L"The folder's path has non-English characters, which some "
-                                                  L"build tools can't handle. A folder like "
-                                                  L"C:\\Gravelorn-Ashvane is safer. Continue anyway?",
-                                                  MB_ICONWARNING | MB_YESNO) != IDYES)
+    if (HasNonAscii(choices.installFolder) &&
+        ShowBox(L"The folder's path has non-English characters, which some "
+                L"build tools can't handle. A folder like "
+                L"C:\\Gravelorn-Ashvane is safer. Continue anyway?",
+                MB_ICONWARNING | MB_YESNO) != IDYES)
         return false;
     if (IsChecked(IDC_SOURCE_FOLDER) && !choices.source.empty() && !IsExistingFolder(choices.source)) {
-        Ask(L"That isn't a folder. Choose the folder of your extracted disc.", MB_ICONINFORMATION | MB_OK);
+        ShowBox(L"That isn't a folder. Choose the folder of your extracted disc.",
+                MB_ICONINFORMATION | MB_OK);
         return false;
     }
     if (choices.deleteDiscImage && !state.AutoUpdate &&
-        Ask(DeleteDiscImageQuestion(choices.source), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        ShowBox(DeleteDiscImageQuestion(choices.source), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return false;
     return true;
 }
@@ -179,7 +178,7 @@ static void InstallOnWorker(Choices choices, std::atomic<DWORD>& threadId, HANDL
         Install(std::move(choices));
     } catch (...) {
         // Install words every failure itself; this only keeps the window from waiting forever.
-        PostDone(false, L"Unexpected error.");
+        PostDone(false, {L"Unexpected error.", {}});
     }
     threadId = 0;
     SetEvent(finished);
@@ -191,6 +190,7 @@ static void Start(WindowState& state) {
     Choices choices = ChoicesFromControls();
     if (!Validate(state, choices)) return;
     ClearCancelRequest();
+    state.JobFolder = choices.installFolder;
     ShowWindow(Control(IDC_PLAY), SW_HIDE);
     SetBusy(state, true);
     state.Signals.JobStarted();
@@ -202,7 +202,7 @@ static void Start(WindowState& state) {
     } catch (const std::system_error& error) {
         SetBusy(state, false);
         state.Signals.JobNotStarted();
-        Ask(L"Setup couldn't start the install: " + FromUtf8(error.what()), MB_ICONWARNING | MB_OK);
+        ShowBox(L"Setup couldn't start the install: " + FromUtf8(error.what()), MB_ICONWARNING | MB_OK);
     }
 }
 

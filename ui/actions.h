@@ -1,5 +1,7 @@
 #pragma once
 // What the window's buttons do; UI thread only.
+#include "services/failed.h"
+
 #include <windows.h>
 
 #include <string>
@@ -22,4 +24,4 @@ std::wstring FolderWithDefaultName(const std::wstring& picked);
 bool HasNonAscii(const std::wstring& text);
 // Two clicks at these message times are one double-click (the second one is no cancel).
 bool WithinDoubleClick(DWORD first, DWORD second);
-std::wstring DeleteDiscImageQuestion(const std::wstring& source);
+UserMessage DeleteDiscImageQuestion(const std::wstring& source);

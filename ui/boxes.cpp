@@ -3,6 +3,7 @@
 #include "services/caption.h"
 #include "services/report.h"
 
+#include <algorithm>
 #include <cwctype>
 
 static bool IsSeparator(wchar_t c) {
@@ -50,23 +51,32 @@ std::wstring ShortenPath(const std::wstring& path, std::size_t limit) {
     return head + L"\\" + part.substr(0, keep / 2) + gap + part.substr(part.size() - (keep - keep / 2));
 }
 
-std::wstring ShortenPaths(const std::wstring& text, std::size_t limit) {
+std::wstring ShortenPaths(const UserMessage& message, std::size_t limit) {
+    // The longest first, where one path begins another (a folder and a file in it).
+    std::vector<const std::wstring*> paths;
+    for (const std::wstring& path : message.paths)
+        if (path.size() > limit) paths.push_back(&path);
+    std::sort(paths.begin(), paths.end(), [](auto* a, auto* b) { return a->size() > b->size(); });
+    const std::wstring& text = message.text;
     std::wstring result;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        bool atWordStart = i == 0 || !iswalnum(text[i - 1]);
-        if (atWordStart && (IsDriveRoot(text, i) || IsUncRoot(text, i))) {
-            std::size_t end = text.find_first_of(L"\r\n", i);
-            if (end == std::wstring::npos) end = text.size();
-            result += ShortenPath(text.substr(i, end - i), limit);
-            i = end;
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        auto at = std::find_if(paths.begin(), paths.end(), [&](const std::wstring* path) {
+            return text.compare(i, path->size(), *path) == 0;
+        });
+        if (at == paths.end()) {
             result += text[i++];
+            continue;
         }
+        result += ShortenPath(**at, limit);
+        i += (*at)->size();
     }
     return result;
 }
 
+int ShowBox(const UserMessage& message, UINT flags) {
+    return MessageBoxW(MainWindow, ShortenPaths(message).c_str(), SetupCaption, flags);
+}
+
 int ShowBox(const std::wstring& text, UINT flags) {
-    return MessageBoxW(MainWindow, ShortenPaths(text).c_str(), SetupCaption, flags);
+    return MessageBoxW(MainWindow, text.c_str(), SetupCaption, flags);
 }

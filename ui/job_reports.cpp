@@ -1,6 +1,8 @@
 #include "ui/job_reports.h"
 
+#include "install/layout.h"
 #include "services/compat.h"
+#include "services/files.h"
 #include "services/messages.h"
 #include "services/report.h"
 #include "services/window_reports.h"
@@ -73,7 +75,7 @@ void ShowLatest(WindowState& state, const Latest& latest) {
     if (latest.progress) SetProgress(state, *latest.progress);
 }
 
-void ShowSuccess(const WindowState& state, const std::wstring& message) {
+void ShowSuccess(const WindowState& state, const UserMessage& message) {
     SetWindowTextW(Control(IDC_INSTALL), L"Update");
     ShowWindow(Control(IDC_PLAY), SW_SHOW);
     if (state.AutoUpdate)
@@ -82,8 +84,14 @@ void ShowSuccess(const WindowState& state, const std::wstring& message) {
         ShowBox(message, MB_ICONINFORMATION);
 }
 
-void ShowFailure(WindowState& state, const std::wstring& message) {
+// The box ends with where the whole log is, when the job got as far as writing one.
+void ShowFailure(WindowState& state, UserMessage message) {
     if (!state.DetailsShown) ShowDetails(state, true);
+    std::wstring log = LogPathIn(state.JobFolder).wstring();
+    if (!state.JobFolder.empty() && IsExistingFile(log)) {
+        message.text += L"\n\nSetup's log: " + log;
+        message.paths.push_back(log);
+    }
     ShowBox(message, MB_ICONWARNING);
 }
 
@@ -93,10 +101,11 @@ void ShowOutcome(WindowState& state, const WindowReport& outcome) {
     SetBusy(state, false);
     SetProgress(state, success ? 100 : 0);
     state.Signals.OutcomeArrived(success);
+    UserMessage message{outcome.text, outcome.paths};
     if (success)
-        ShowSuccess(state, outcome.text);
+        ShowSuccess(state, message);
     else
-        ShowFailure(state, outcome.text);
+        ShowFailure(state, std::move(message));
     state.Signals.TaskbarProgress(TaskbarState::None, 0);
 }
 

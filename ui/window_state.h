@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,8 +60,9 @@ struct WindowState {
     // question when the window closes.
     std::atomic<DWORD> WorkerThreadId{0};
     // When the last job started, in the time of the messages (a second click of a double-click is no
-    // cancel).
+    // cancel), and its install folder as the job got it (whose setup.log the outcome names).
     DWORD StartedAt = 0;
+    std::wstring JobFolder;
 
     // The job's reports taken from WindowReports that the window hasn't shown yet, in order; a turn
     // of taking them is under way (a box of the outcome runs a loop of its own); the outcome waits

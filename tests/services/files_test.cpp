@@ -281,11 +281,11 @@ TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
         EXPECT_EQ(FromUtf8(run.lines[0]), StillInUse(run.path));
     }
     const fs::path folder = FolderWithAFile(job.folder());
-    EXPECT_EQ(InUseMessage(L"Couldn't move ", folder, L" into place", ERROR_SHARING_VIOLATION),
+    EXPECT_EQ(InUseMessage(L"Couldn't move ", folder, L" into place", ERROR_SHARING_VIOLATION).text,
               L"Couldn't move " + folder.wstring() +
                   L" into place: another program (often a virus scanner) is using a file in it. Try again in "
                   L"a minute.");
-    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"inside.txt", L"", ERROR_ACCESS_DENIED),
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"inside.txt", L"", ERROR_ACCESS_DENIED).text,
               L"Couldn't delete " + (folder / L"inside.txt").wstring() +
                   L": another program (often a virus scanner) is using it. Try again in a minute.");
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
@@ -293,7 +293,7 @@ TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
     EXPECT_FALSE(MovePath(folder / L"missing", folder / L"elsewhere"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(DeleteOneFile(folder / L"missing"));
-    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"missing", L"", ERROR_FILE_NOT_FOUND), L"");
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", folder / L"missing", L"", ERROR_FILE_NOT_FOUND).text, L"");
     EXPECT_TRUE(job.LogLines().empty());
 }
 
@@ -314,6 +314,6 @@ TEST(FileWait, CancelEndsTheWait) {
     DWORD error = GetLastError();
     cancel.join();
     EXPECT_EQ(error, DWORD(ERROR_CANCELLED));
-    EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED), L"Cancelled.");
+    EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED).text, L"Cancelled.");
     EXPECT_TRUE(job.LogLines().empty());
 }

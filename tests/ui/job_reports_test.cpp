@@ -183,8 +183,7 @@ TEST(JobReports, BoxesWithLongPathsFitTheScreen) {
     while (deep.size() < 10000)
         deep += L"\\" + std::wstring(40, L'd');
     {
-        // The job's own failure: the box fits (its paths shortened), the pane and the status line keep
-        // the whole message.
+        // The job's own failure: the box fits, the pane and the status line keep the whole message.
         SetupWindow setup;
         ASSERT_TRUE(setup.Started());
         setup.SetText(IDC_SOURCE_PATH, (temp / L"disc.iso").wstring());
@@ -195,7 +194,7 @@ TEST(JobReports, BoxesWithLongPathsFitTheScreen) {
         EXPECT_TRUE(OnScreen(box.box));
         std::vector<std::wstring> lines = PaneLines(setup);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(ShortenPaths(lines.back()), box.text);
+        EXPECT_EQ(box.text, lines.back());
         EXPECT_EQ(setup.Text(IDC_STATUS), lines.back().substr(0, 4095));
         box.Press(IDOK);
     }

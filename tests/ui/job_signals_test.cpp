@@ -54,7 +54,7 @@ void RunJob(bool success) {
            [] { return !Marquee() && SendMessageW(Bar(), PBM_GETPOS, 0, 0) == 70; });
     std::thread worker([success] {
         Log(success ? L"Done." : L"It failed.");
-        PostDone(success, success ? L"Done." : L"It failed.");
+        PostDone(success, {success ? L"Done." : L"It failed."});
     });
     worker.join();
 }

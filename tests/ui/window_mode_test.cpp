@@ -1,10 +1,12 @@
 #include "install/layout.h"
 #include "install/leftovers.h"
+#include "install/path_limit.h"
 #include "services/text.h"
 #include "tests/support/release_world.h"
 #include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
 #include "tests/ui/window_job.h"
+#include "ui/boxes.h"
 #include "ui/controls.h"
 #include "ui/look.h"
 
@@ -98,8 +100,10 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text.rfind(L"The build failed.", 0), 0u) << ToUtf8(box.text);
-    EXPECT_EQ(setup.Text(IDC_STATUS), box.text);
+    // The status line has the job's message, the box adds where the whole log is.
+    std::wstring message = setup.Text(IDC_STATUS);
+    EXPECT_EQ(message.rfind(L"The build failed.", 0), 0u) << ToUtf8(message);
+    EXPECT_EQ(box.text, message + L"\n\nSetup's log: " + (temp / L"install" / L"setup.log").wstring());
     EXPECT_EQ(setup.ClientSize().cx, 640);
     EXPECT_EQ(setup.ClientSize().cy, 660);
     EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
@@ -110,9 +114,8 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     std::vector<std::wstring> lines = PaneLines(setup);
     EXPECT_TRUE(HasLine(lines, L"FAILED: build/obj/app/Main.OBJ"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), box.text);
+    EXPECT_EQ(lines.back(), message);
     EXPECT_EQ(lines.front(), L"Gravelorn Ashvane Setup, installing to " + (temp / L"install").wstring());
-    EXPECT_TRUE(fs::exists(temp / L"install" / L"setup.log"));
     box.Press(IDOK);
 }
 
@@ -136,10 +139,34 @@ TEST(WindowInstall, AMissingTarIsNamedAndTheDownloadKept) {
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox(600);
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text, tar.wstring() + L" is missing; Windows 10 1803 and later include it.");
+    EXPECT_EQ(box.text, tar.wstring() +
+                            L" is missing; Windows 10 1803 and later include it.\n\nSetup's log: " +
+                            (temp / L"install" / L"setup.log").wstring());
     EXPECT_TRUE(fs::exists(temp / L"install" / L"tools" / L"Git.zip"));
     EXPECT_FALSE(fs::exists(temp / L"install" / L"tools" / L"Git.unpacking"));
     box.Press(IDOK);
+}
+
+TEST(WindowInstall, ABoxShortensOnlyThePathsOfItsMessage) {
+    TempFolder temp(L"window-long");
+    // As long as an install folder may be: the checkout folder and the log in it are longer than a
+    // box shows, and the checkout folder holds something that is no copy of the project.
+    fs::path folder = temp / L"Games";
+    while (folder.wstring().size() + 10 <= MaxInstallFolderLength)
+        folder /= L"more";
+    fs::path checkout = folder / L"gravelorn-ashvane";
+    WriteBytes(checkout / L"notes.txt", "mine");
+    SetupWindow setup({}, InstallEnvironment(temp));
+    ASSERT_TRUE(setup.Started());
+    FillIn(setup, WorldDir() / L"disc.iso", folder);
+    std::wstring text = ClickInstallAndAnswer(setup, IDOK, JobLimit);
+    EXPECT_EQ(text, ShortenPath(checkout.wstring()) +
+                        L" already exists and isn't a copy of the project. Choose another folder.\n\nSetup's "
+                        L"log: " +
+                        ShortenPath((folder / L"setup.log").wstring()));
+    EXPECT_EQ(setup.Text(IDC_STATUS),
+              checkout.wstring() +
+                  L" already exists and isn't a copy of the project. Choose another folder.");
 }
 
 TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {

@@ -26,7 +26,7 @@ TEST(WindowRules, NonEnglishMeansOutsideAscii) {
 }
 
 TEST(WindowRules, DeleteQuestionNamesTheImage) {
-    EXPECT_EQ(DeleteDiscImageQuestion(L"D:\\disc.iso"),
+    EXPECT_EQ(DeleteDiscImageQuestion(L"D:\\disc.iso").text,
               L"Delete the disc image when it's been extracted?\n\nD:\\disc.iso\n\nThe game only needs the "
               L"extracted files; you'd need the disc image again only to install somewhere else.");
 }

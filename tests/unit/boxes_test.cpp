@@ -1,5 +1,15 @@
 #include "ui/boxes.h"
 
+#include "install/folder_lock.h"
+#include "install/git.h"
+#include "install/path_limit.h"
+#include "install/refusals.h"
+#include "install/source.h"
+#include "services/text.h"
+#include "services/write_failure.h"
+#include "tests/support/test_support.h"
+#include "ui/actions.h"
+
 #include <gtest/gtest.h>
 
 TEST(BoxText, LongPathsAreShortenedInTheMiddle) {
@@ -31,19 +41,65 @@ TEST(BoxText, LongPathsAreShortenedInTheMiddle) {
     }
 }
 
-TEST(BoxText, EveryPathInAMessageIsShortenedAndTheRestKept) {
-    std::wstring folder = L"D:\\" + std::wstring(10000, L'x');
-    std::wstring message = L"Couldn't create " + folder;
-    std::wstring shortened = ShortenPaths(message);
-    EXPECT_EQ(shortened.rfind(L"Couldn't create D:\\...\\x", 0), 0u);
-    EXPECT_EQ(shortened.size(), 16 + BoxPathLimit);
+// The text with each of `paths` replaced by one mark: what a box has to keep word for word.
+static std::wstring OutsideThePaths(std::wstring text, const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths)
+        for (std::size_t at; (at = text.find(path)) != std::wstring::npos;)
+            text.replace(at, path.size(), L"<path>");
+    return text;
+}
 
-    std::wstring question = L"Delete the disc image when it's been extracted?\n\n" + folder +
-                            L"\\disc.iso\n\nThe game only needs the extracted files.";
-    EXPECT_EQ(ShortenPaths(question),
-              L"Delete the disc image when it's been extracted?\n\nD:\\...\\disc.iso\n\n"
-              L"The game only needs the extracted files.");
-    // A drive named in a sentence is no path; a short path in a sentence stays as it is.
-    const wchar_t* kept = L"The drive D: is full: Setup couldn't write D:\\Games\\x.bin. Free up some space.";
-    EXPECT_EQ(ShortenPaths(kept), kept);
+TEST(BoxText, OnlyThePathsAMessageNamesAreShortened) {
+    std::wstring folder = L"Z:\\Games";
+    while (folder.size() < 300)
+        folder += L"\\library " + std::to_wstring(folder.size());
+    const fs::path install = folder + L"\\Gravelorn-Ashvane";
+    const fs::path checkout = install / L"gravelorn-ashvane";
+    GitAnswer dubious;
+    dubious.exitCode = 128;
+    // Git's reason names the folder its own way, with slashes: it is Git's text, never shortened.
+    dubious.lastFatal = "fatal: detected dubious ownership in repository at '" +
+                        ToUtf8(checkout.generic_wstring()) + "' (safe.directory/'*' allows it)";
+    const fs::path tools = install / L"tools" / L"Git", staging = install / L"tools" / L"Clang.unpacking";
+    const std::wstring disc = folder + L"\\disc.iso";
+    struct Case {
+        const char* name;
+        UserMessage message;
+        std::vector<std::wstring> named; // the paths it was built with
+    };
+    const Case cases[] = {
+        {"not a copy", NotACopyMessage(checkout), {checkout.wstring()}},
+        {"unmarked tools folder", ForeignFilesMessage(tools), {tools.wstring()}},
+        {"Git couldn't read",
+         GitCouldntReadMessage(checkout, GitFailureReason(dubious)),
+         {checkout.wstring()}},
+        {"too long", {InstallFolderTooLongMessage(install.wstring())}, {}},
+        {"locked by another setup", FolderBusyMessage(install.wstring()), {install.wstring()}},
+        {"held by another program",
+         InUseMessage(L"Couldn't move ", staging, L" into place", ERROR_SHARING_VIOLATION),
+         {staging.wstring()}},
+        {"disk full", DiskFullMessage(staging), {staging.wstring()}},
+        {"the delete question", DeleteDiscImageQuestion(disc), {disc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.message.paths, c.named);
+        std::wstring box = ShortenPaths(c.message);
+        std::vector<std::wstring> shortened;
+        for (const std::wstring& path : c.message.paths) {
+            EXPECT_NE(c.message.text.find(path), std::wstring::npos) << ToUtf8(path);
+            std::wstring shown = ShortenPath(path);
+            EXPECT_LE(shown.size(), BoxPathLimit);
+            EXPECT_EQ(shown.substr(0, 6), L"Z:\\...");
+            EXPECT_EQ(shown.substr(shown.rfind(L'\\')), path.substr(path.rfind(L'\\')));
+            shortened.push_back(shown);
+        }
+        EXPECT_EQ(OutsideThePaths(box, shortened), OutsideThePaths(c.message.text, c.message.paths));
+    }
+    // A path that fits stays whole, and so does text that only looks like one.
+    UserMessage fits{L"The drive D: is full: Setup couldn't write D:\\Games\\x.bin. Free up some space.",
+                     {L"D:\\Games\\x.bin"}};
+    EXPECT_EQ(ShortenPaths(fits), fits.text);
+    UserMessage unnamed{L"Couldn't start: \"" + folder + L"\\git.exe\" status", {}};
+    EXPECT_EQ(ShortenPaths(unnamed), unnamed.text);
 }
