@@ -9,6 +9,7 @@
 #include "ui/capture.h"
 #include "ui/controls.h"
 #include "ui/dpi.h"
+#include "ui/field_names.h"
 #include "ui/focus.h"
 #include "ui/main_window.h"
 #include "ui/window_proc.h"
@@ -58,6 +59,8 @@ int RunWindowMode(HINSTANCE instance, int showCommand, const std::vector<std::ws
     // by the dialogs, the taskbar, the shortcut and the capture, which come later on this thread.
     RedrawWindow(MainWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     ComApartment com;
+    // The fields' names and descriptions need COM, which the window's first paint went without.
+    AnnotateFields();
     std::wstring snapshot = FirstNonEmptyOptionValue(args, L"--snapshot");
     if (!snapshot.empty()) return Snapshot(snapshot);
     if (window.AutoUpdate) PostMessageW(MainWindow, WM_COMMAND, IDC_INSTALL, 0);

@@ -2,6 +2,8 @@
 // Workarounds for the mingw-w64 headers and for Wine, each with its reason.
 #include <windows.h>
 
+#include <string>
+
 // mingw-w64's dwmapi.h predates these attribute numbers.
 #ifndef DWMWA_USE_IMMERSIVE_DARK_MODE
 #define DWMWA_USE_IMMERSIVE_DARK_MODE 20
@@ -45,4 +47,15 @@ inline constexpr wchar_t NoVisualStyles[] = L" ";
 // without waiting), so a busy window asks it to look now; on Windows this returns at once.
 inline void ReadPendingInput() {
     MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+// Wine 8's DrawText underlines a mnemonic even with DT_HIDEPREFIX, so a caption whose underline is
+// to be hidden is drawn (with DT_NOPREFIX) without its marks: "&&" stays one "&", "&x" is "x".
+inline std::wstring WithoutMnemonicMarks(const std::wstring& text) {
+    std::wstring plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) ++i;
+        plain += text[i];
+    }
+    return plain;
 }

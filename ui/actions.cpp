@@ -2,6 +2,7 @@
 
 #include "install/finish.h"
 #include "install/job.h"
+#include "install/layout.h"
 #include "services/caption.h"
 #include "services/failed.h"
 #include "services/files.h"
@@ -12,11 +13,13 @@
 #include "services/unique.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
+#include "ui/folder_check.h"
 #include "ui/main_window.h"
 #include "ui/window_state.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 #include <wrl/client.h>
 
@@ -29,7 +32,7 @@ using Microsoft::WRL::ComPtr;
 
 using UniqueCoTaskText = Unique<CloseWith<CoTaskMemFree, 0, wchar_t*>>;
 
-std::wstring PickFolder() {
+std::wstring PickFolder(const std::wstring& typed) {
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(
             CoCreateInstance(__uuidof(FileOpenDialog), nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog))))
@@ -37,6 +40,13 @@ std::wstring PickFolder() {
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS);
+    // It opens where the field points, or at the nearest folder above that exists.
+    std::filesystem::path start =
+        typed.empty() ? std::filesystem::path() : NearestExisting(CanonicalPath(typed));
+    ComPtr<IShellItem> folder;
+    if (!start.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder))))
+        dialog->SetFolder(folder.Get());
     if (FAILED(dialog->Show(MainWindow))) return {};
     ComPtr<IShellItem> item;
     if (FAILED(dialog->GetResult(&item)) || !item) return {};
@@ -47,7 +57,7 @@ std::wstring PickFolder() {
 
 void BrowseSource() {
     if (IsChecked(IDC_SOURCE_FOLDER)) {
-        std::wstring folder = PickFolder();
+        std::wstring folder = PickFolder(ControlText(IDC_SOURCE_PATH));
         if (!folder.empty()) SetWindowTextW(Control(IDC_SOURCE_PATH), folder.c_str());
         return;
     }
@@ -59,7 +69,8 @@ void BrowseSource() {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file;
     dialog.nMaxFile = 260;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    // Opening read-only means nothing for a disc image that is only read.
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (GetOpenFileNameW(&dialog)) SetWindowTextW(Control(IDC_SOURCE_PATH), file);
 }
 
@@ -70,7 +81,7 @@ std::wstring FolderWithDefaultName(const std::wstring& picked) {
 }
 
 void BrowseFolder() {
-    std::wstring folder = PickFolder();
+    std::wstring folder = PickFolder(ControlText(IDC_FOLDER_PATH));
     if (folder.empty()) return;
     SetWindowTextW(Control(IDC_FOLDER_PATH), FolderWithDefaultName(folder).c_str());
 }
@@ -187,6 +198,8 @@ static void InstallOnWorker(Choices choices, std::atomic<DWORD>& threadId, HANDL
 static void Start(WindowState& state) {
     // The last job has posted its outcome and is only returning.
     if (state.Worker.joinable()) state.Worker.join();
+    // A folder typed a moment ago is looked at before the job takes it.
+    CheckFolder(state);
     Choices choices = ChoicesFromControls();
     if (!Validate(state, choices)) return;
     ClearCancelRequest();
@@ -215,6 +228,14 @@ void StartOrCancel(WindowState& state) {
         Start(state);
     else if (!WithinDoubleClick(state.StartedAt, DWORD(GetMessageTime())))
         Cancel();
+}
+
+void OpenLog() {
+    std::wstring folder = ControlText(IDC_FOLDER_PATH);
+    if (folder.empty()) return;
+    std::wstring log = LogPathIn(CanonicalPath(folder)).wstring();
+    // In its own program (a text editor) where the system has one; otherwise nothing happens.
+    if (IsExistingFile(log)) ShellExecuteW(MainWindow, L"open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void StartLauncher() {

@@ -10,9 +10,13 @@ struct WindowState;
 
 void BrowseSource();
 void BrowseFolder();
-std::wstring PickFolder();
+// The folder picker, opening at the folder `typed` names (or the nearest one above it that exists);
+// empty when nothing was picked.
+std::wstring PickFolder(const std::wstring& typed);
 void StartOrCancel(WindowState& state);
 void StartLauncher();
+// setup.log of the folder in the window, in its own program; nothing when there is none.
+void OpenLog();
 // The window is closing: a running job is cancelled (its open question answered No), and its worker
 // is waited for while the window's messages are still handled, so that nothing can wait on the other.
 void EndJob(WindowState& state);

@@ -21,6 +21,7 @@ inline constexpr int IDC_SOURCE_FOLDER = 111;
 inline constexpr int IDC_FREE_SPACE = 112;
 inline constexpr int IDC_DELETE_ISO = 113;
 inline constexpr int IDC_DETAILS_TOGGLE = 114;
+inline constexpr int IDC_OPEN_LOG = 115;
 inline constexpr int IDC_SOURCE_HINT = 116;
 inline constexpr int IDC_SPACE_HINT = 117;
 
@@ -28,10 +29,15 @@ inline constexpr int IDC_SPACE_HINT = 117;
 // reports whose wake-up couldn't be posted.
 inline constexpr UINT_PTR ReportsTimer = 1;
 inline constexpr UINT_PTR ReportsSafetyTimer = 2;
+// The install folder is checked again this long after typing in it stops.
+inline constexpr UINT_PTR FolderCheckTimer = 3;
+inline constexpr UINT FolderCheckDelayMs = 500;
 
-// Window properties whose presence changes a control's look: a hint's dim text, the primary button.
+// Window properties whose presence changes a control's look: a hint's dim text, the primary button,
+// a check box whose label wraps to more lines where it doesn't fit one.
 inline constexpr wchar_t DimTextMark[] = L"frDim";
 inline constexpr wchar_t PrimaryButtonMark[] = L"frPrimary";
+inline constexpr wchar_t WrapsMark[] = L"frWraps";
 void Mark(HWND control, const wchar_t* mark);
 bool IsMarked(HWND control, const wchar_t* mark);
 

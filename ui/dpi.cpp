@@ -3,14 +3,24 @@
 #include "services/report.h"
 #include "ui/window_state.h"
 
-void SetWindowDpi(WindowState& state, UINT dpi) {
-    state.WindowDpi = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+static LOGFONTW MessageFontFor(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, state.WindowDpi))
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    state.UiFont.reset(CreateFontIndirectW(&metrics.lfMessageFont));
-    LOGFONTW title = metrics.lfMessageFont;
+    return metrics.lfMessageFont;
+}
+
+UniqueFont MessageFont(UINT dpi) {
+    LOGFONTW font = MessageFontFor(dpi);
+    return UniqueFont(CreateFontIndirectW(&font));
+}
+
+void SetWindowDpi(WindowState& state, UINT dpi) {
+    state.WindowDpi = dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+    LOGFONTW message = MessageFontFor(state.WindowDpi);
+    state.UiFont.reset(CreateFontIndirectW(&message));
+    LOGFONTW title = message;
     title.lfHeight = title.lfHeight * 3 / 2;
     title.lfWeight = FW_BOLD;
     state.TitleFont.reset(CreateFontIndirectW(&title));

@@ -2,6 +2,7 @@
 
 #include "install/layout.h"
 #include "services/compat.h"
+#include "services/failed.h"
 #include "services/files.h"
 #include "services/messages.h"
 #include "services/report.h"
@@ -76,7 +77,7 @@ void ShowLatest(WindowState& state, const Latest& latest) {
 }
 
 void ShowSuccess(const WindowState& state, const UserMessage& message) {
-    SetWindowTextW(Control(IDC_INSTALL), L"Update");
+    SetWindowTextW(Control(IDC_INSTALL), L"&Update");
     ShowWindow(Control(IDC_PLAY), SW_SHOW);
     if (state.AutoUpdate)
         StartLauncher();
@@ -84,11 +85,12 @@ void ShowSuccess(const WindowState& state, const UserMessage& message) {
         ShowBox(message, MB_ICONINFORMATION);
 }
 
-// The box ends with where the whole log is, when the job got as far as writing one.
+// The box ends with where the whole log is, when the job got as far as writing one (a job the user
+// cancelled only says so).
 void ShowFailure(WindowState& state, UserMessage message) {
     if (!state.DetailsShown) ShowDetails(state, true);
     std::wstring log = LogPathIn(state.JobFolder).wstring();
-    if (!state.JobFolder.empty() && IsExistingFile(log)) {
+    if (!CancelRequested && !state.JobFolder.empty() && IsExistingFile(log)) {
         message.text += L"\n\nSetup's log: " + log;
         message.paths.push_back(log);
     }

@@ -22,16 +22,34 @@ int LineWidth(UINT dpi) {
     return dpi >= 2 * USER_DEFAULT_SCREEN_DPI ? int(dpi / USER_DEFAULT_SCREEN_DPI) : 1;
 }
 
-int ClientHeight(bool detailsShown, UINT dpi) {
-    return Scale(detailsShown ? OpenClientHeight : ClosedClientHeight, dpi);
+RECT Grown(const RECT& design, int growth) {
+    RECT grown = design;
+    if (design.top >= GrowthLine)
+        OffsetRect(&grown, 0, growth);
+    else if (design.bottom >= GrowthLine)
+        grown.bottom += growth;
+    return grown;
 }
 
-DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom, UINT dpi) {
-    int closed = Scale(ClosedClientHeight, dpi);
-    DetailsFit fit{ClientHeight(shown, dpi), Scale(PaneDesign.bottom, dpi) - Scale(PaneDesign.top, dpi), top};
+int GrowthForLines(int lines, int lineHeight, UINT dpi) {
+    if (lines <= 1) return 0;
+    int perLine = MulDiv(lineHeight, USER_DEFAULT_SCREEN_DPI, int(dpi));
+    // Rounded up, so that the scaled room never falls short of the lines.
+    if (Scale(perLine, dpi) < lineHeight) ++perLine;
+    return (lines - 1) * perLine;
+}
+
+int ClientHeight(bool detailsShown, UINT dpi, int growth) {
+    return Scale((detailsShown ? OpenClientHeight : ClosedClientHeight) + growth, dpi);
+}
+
+DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom, UINT dpi, int growth) {
+    int closed = ClientHeight(false, dpi, growth);
+    RECT pane = Grown(PaneDesign, growth);
+    DetailsFit fit{ClientHeight(shown, dpi, growth), Scale(pane.bottom, dpi) - Scale(pane.top, dpi), top};
     if (shown && top + fit.clientHeight + frame > workBottom) {
         // The pane gets shorter, down to a few lines, before the window leaves the work area.
-        int margin = Scale(OpenClientHeight, dpi) - Scale(PaneDesign.bottom, dpi);
+        int margin = ClientHeight(true, dpi, growth) - Scale(pane.bottom, dpi);
         fit.paneHeight = std::max(Scale(60, dpi), workBottom - top - frame - closed - margin);
         fit.clientHeight = closed + fit.paneHeight + margin;
     }
@@ -46,7 +64,7 @@ SIZE FrameSize(UINT dpi) {
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-SIZE WindowSizeForDpi(UINT dpi, bool detailsShown) {
+SIZE WindowSizeForDpi(UINT dpi, bool detailsShown, int growth) {
     SIZE frame = FrameSize(dpi);
-    return {Scale(ClientWidth, dpi) + frame.cx, ClientHeight(detailsShown, dpi) + frame.cy};
+    return {Scale(ClientWidth, dpi) + frame.cx, ClientHeight(detailsShown, dpi, growth) + frame.cy};
 }

@@ -13,6 +13,15 @@ inline constexpr int ClosedClientHeight = 422;
 inline constexpr int OpenClientHeight = 660;
 inline constexpr RECT PaneDesign = {12, 422, 628, 650};
 
+// A label that doesn't fit its line in the window's font takes more lines (the free-space check
+// box): the window grows by them at this line of the design. What lies below it moves down, what
+// reaches across it (the check box, its card) gets taller. The growth is in 96-DPI pixels.
+inline constexpr int GrowthLine = 324;
+RECT Grown(const RECT& design, int growth);
+// The growth for a label that needs `lines` lines of `lineHeight` pixels at `dpi`: each line past
+// the first adds its height in 96-DPI pixels.
+int GrowthForLines(int lines, int lineHeight, UINT dpi);
+
 int Scale(int value, UINT dpi);
 // A rectangle given by its 96-DPI position and size, with its edges scaled (so that controls that
 // meet at 96 DPI meet at every DPI).
@@ -21,7 +30,7 @@ RECT ScaledRect(const RECT& design, UINT dpi);
 // Frames and lines drawn one pixel wide at 96 DPI.
 int LineWidth(UINT dpi);
 
-int ClientHeight(bool detailsShown, UINT dpi);
+int ClientHeight(bool detailsShown, UINT dpi, int growth);
 // The window's client height, the pane's height and the window's top edge for a window with a
 // frame `frame` pixels high whose top is at `top`, in a work area from `workTop` to `workBottom`:
 // an open pane gets shorter before the window leaves the work area, and the window moves up only
@@ -31,14 +40,14 @@ struct DetailsFit {
     int paneHeight;
     int top;
 };
-DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom, UINT dpi);
+DetailsFit FitDetails(bool shown, int top, int frame, int workTop, int workBottom, UINT dpi, int growth);
 
 // The frame around the client area, and the whole window's size, at a DPI.
 SIZE FrameSize(UINT dpi);
-SIZE WindowSizeForDpi(UINT dpi, bool detailsShown);
+SIZE WindowSizeForDpi(UINT dpi, bool detailsShown, int growth);
 
-// Where a control or a card of the window sits at 96 DPI, so that a new DPI can place it again: a
-// control, or (control null) the card of that index.
+// Where a control or a card of the window sits at 96 DPI before any growth, so that a new DPI can
+// place it again: a control, or (control null) the card of that index.
 struct Placement {
     HWND control;
     std::size_t card;

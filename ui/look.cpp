@@ -2,11 +2,30 @@
 
 #include <algorithm>
 
+Palette SystemPalette() {
+    COLORREF window = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
+    return {true,
+            window,
+            window,
+            text,
+            GetSysColor(COLOR_HIGHLIGHT),
+            text,
+            text,
+            GetSysColor(COLOR_GRAYTEXT),
+            window,
+            GetSysColor(COLOR_HIGHLIGHTTEXT),
+            GetSysColor(COLOR_BTNFACE),
+            GetSysColor(COLOR_BTNTEXT),
+            GetSysColor(COLOR_HIGHLIGHTTEXT)};
+}
+
 static BYTE Channel(double value) {
     return BYTE(int(value));
 }
 
-COLORREF CardAccentPixel(int row, int i, int width) {
+COLORREF CardAccentPixel(int row, int i, int width, const Palette& palette) {
+    // High contrast draws the card's frame there.
+    if (palette.system) return row == 0 ? palette.border : palette.card;
     double d = width >= 3 ? width - 1 : 1;
     double t = std::min(1.0, 1.4 * i / d);
     if (row == 0) return RGB(Channel(204 - 130 * t), Channel(18 + 20 * t), Channel(18 + 20 * t));
@@ -32,22 +51,32 @@ COLORREF GradientRow(COLORREF top, COLORREF bottom, int i, int rows) {
 static constexpr COLORREF HotFrame = RGB(0xFF, 0xE2, 0xA0);
 static constexpr COLORREF PrimaryFrame = RGB(0x78, 0x1E, 0x00);
 
-GradientLook PrimaryButtonLook(const ItemState& state) {
+GradientLook PrimaryButtonLook(const ItemState& state, const Palette& palette) {
+    if (palette.system) {
+        FlatLook flat = PushButtonLook(state, palette);
+        return {flat.fill, flat.fill, flat.frame};
+    }
     if (state.pressed)
         return {RGB(0x60, 0x04, 0x04), RGB(0x3C, 0x02, 0x02), state.hot ? HotFrame : PrimaryFrame};
     if (state.hot) return {RGB(0xEC, 0x28, 0x22), RGB(0x8C, 0x08, 0x08), HotFrame};
     return {RGB(0xC4, 0x14, 0x12), RGB(0x70, 0x04, 0x04), PrimaryFrame};
 }
 
-FlatLook PushButtonLook(const ItemState& state) {
+FlatLook PushButtonLook(const ItemState& state, const Palette& palette) {
+    if (palette.system) {
+        if (state.disabled) return {palette.buttonFace, palette.disabledText};
+        if (state.pressed) return {palette.accent, palette.buttonText};
+        return {palette.buttonFace, state.focused || state.hot ? palette.accent : palette.buttonText};
+    }
     if (state.disabled) return {ColorCard, ColorBorder};
     if (state.pressed) return {RGB(0x46, 0x26, 0x12), state.focused || state.hot ? ColorAccent : ColorBorder};
     if (state.hot) return {RGB(0x2E, 0x1E, 0x1E), ColorAccent};
     return {RGB(0x26, 0x22, 0x1F), state.focused ? ColorAccent : ColorBorder};
 }
 
-COLORREF PushButtonTextColor(const ItemState& state, bool primary) {
-    if (state.disabled) return ColorDisabledText;
+COLORREF PushButtonTextColor(const ItemState& state, bool primary, const Palette& palette) {
+    if (state.disabled) return palette.disabledText;
+    if (palette.system) return state.pressed ? palette.highlightText : palette.buttonText;
     return primary ? ColorBrightText : ColorText;
 }
 
@@ -67,30 +96,40 @@ std::array<POINT, 3> CheckMarkPoints(int box) {
              {LONG(78 * n / 100), LONG(30 * n / 100)}}};
 }
 
-COLORREF CheckFrameColor(const ItemState& state, bool checked) {
-    if (state.disabled) return ColorBorder;
-    return checked || state.focused || state.hot ? ColorAccent : ColorBorder;
+COLORREF CheckFrameColor(const ItemState& state, bool checked, const Palette& palette) {
+    if (state.disabled) return palette.system ? palette.disabledText : palette.border;
+    if (palette.system) return state.focused || state.hot ? palette.accent : palette.text;
+    return checked || state.focused || state.hot ? palette.accent : palette.border;
 }
 
-COLORREF CheckMarkColor(const ItemState& state) {
-    return state.disabled ? ColorDisabledText : ColorBrightText;
+GradientLook CheckedBoxLook(const Palette& palette) {
+    if (palette.system) return {palette.accent, palette.accent, palette.accent};
+    return {CheckedBoxTop, CheckedBoxBottom, ColorAccent};
 }
 
-COLORREF RadioDotColor(const ItemState& state) {
-    return state.disabled ? ColorDisabledText : ColorAccent;
+COLORREF CheckMarkColor(const ItemState& state, const Palette& palette) {
+    if (state.disabled) return palette.disabledText;
+    return palette.system ? palette.highlightText : palette.brightText;
 }
 
-COLORREF CheckLabelColor(const ItemState& state) {
-    if (state.disabled) return ColorDisabledText;
-    return state.hot ? RGB(0xFF, 0xEC, 0xD6) : ColorText;
+COLORREF RadioDotColor(const ItemState& state, const Palette& palette) {
+    if (state.disabled) return palette.disabledText;
+    return palette.system ? palette.text : palette.accent;
 }
 
-COLORREF FocusOutlineColor(bool primary) {
-    return primary ? ColorBrightText : ColorText;
+COLORREF CheckLabelColor(const ItemState& state, const Palette& palette) {
+    if (state.disabled) return palette.disabledText;
+    return state.hot && !palette.system ? RGB(0xFF, 0xEC, 0xD6) : palette.text;
 }
 
-COLORREF ControlTextColor(bool disabled, bool accent, bool dim) {
-    if (disabled) return ColorDisabledText;
-    if (accent) return ColorAccent;
-    return dim ? ColorDimText : ColorText;
+COLORREF FocusOutlineColor(bool primary, const Palette& palette) {
+    if (palette.system) return primary ? palette.buttonText : palette.text;
+    return primary ? palette.brightText : palette.text;
+}
+
+COLORREF ControlTextColor(bool disabled, bool accent, bool dim, const Palette& palette) {
+    if (disabled) return palette.disabledText;
+    // High contrast has no accent or dim text: all of it is the window's text.
+    if (accent) return palette.system ? palette.text : palette.accent;
+    return dim ? palette.dimText : palette.text;
 }

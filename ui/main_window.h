@@ -1,9 +1,8 @@
 #pragma once
 // The setup window built with all its controls, and the changes of its look that several messages
-// share: the hints, the details pane, the busy look, a new DPI.
+// share: the details pane, the busy look, a new DPI, high contrast.
 #include <windows.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -16,19 +15,18 @@ inline constexpr wchar_t DefaultFolderName[] = L"Gravelorn-Ashvane";
 // and centred; `updateFolder` is --update's value. The fonts are made beforehand (CreateUiFont).
 bool CreateMainWindow(WindowState& state, HINSTANCE instance, const std::wstring& updateFolder);
 
-void UpdateSourceHint(const WindowState& state);
-void UpdateSpaceHint();
 void ApplyDetailsPane(const WindowState& state);
 void ShowDetails(WindowState& state, bool shown);
 // The busy look while a job runs: inputs disabled, the Install button cancels.
 void SetBusy(WindowState& state, bool busy);
+// The window's size at another DPI, laid out for the fonts there (WM_GETDPISCALEDSIZE).
+SIZE WindowSizeAt(const WindowState& state, UINT dpi);
 // The window laid out again for a new DPI within the rectangle the system suggests (WM_DPICHANGED).
 void ApplyDpi(WindowState& state, UINT dpi, const RECT& suggested);
+// The window's colours again from the high-contrast setting (WM_SETTINGCHANGE, WM_THEMECHANGED).
+void ApplyContrast(WindowState& state);
 
 // The rules behind them, without windows.
-std::wstring SpaceHintText(std::uint64_t freeBytes);
-// The path itself or its nearest ancestor that exists; empty when none does.
-std::filesystem::path NearestExisting(std::filesystem::path path);
 // --update's folder, else the setup's own folder when it holds a checkout, else <drive>\Gravelorn-Ashvane.
 std::wstring InitialInstallFolder(const std::wstring& updateFolder, const std::filesystem::path& setupFolder,
                                   const std::wstring& systemDrive);

@@ -44,13 +44,28 @@ static SetWindowThemeFn SetWindowThemeFunction() {
     return function;
 }
 
-void ApplyDarkTitleBar(HWND window) {
+bool HighContrastOn() {
+    wchar_t asked[4] = {};
+    DWORD length = GetEnvironmentVariableW(L"GRAVELORN_SETUP_HIGH_CONTRAST", asked, 4);
+    if (length == 1 && (asked[0] == L'0' || asked[0] == L'1')) return asked[0] == L'1';
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+void ApplyDarkTitleBar(HWND window, const Palette& palette) {
     DwmSetWindowAttributeFn set = DwmSetWindowAttributeFunction();
     if (!set) return;
+    // DWMWA_COLOR_DEFAULT: the system's own colour.
+    constexpr DWORD systemColour = 0xFFFFFFFF;
+    const DWORD dark = palette.system ? 0 : 1;
     const std::pair<DWORD, DWORD> attributes[] = {
-        {DWMWA_USE_IMMERSIVE_DARK_MODE, 1}, {DwmaUseImmersiveDarkModeOld, 1},
-        {DWMWA_CAPTION_COLOR, ColorWindow}, {DWMWA_BORDER_COLOR, ColorAccent},
-        {DWMWA_TEXT_COLOR, ColorText},
+        {DWMWA_USE_IMMERSIVE_DARK_MODE, dark},
+        {DwmaUseImmersiveDarkModeOld, dark},
+        {DWMWA_CAPTION_COLOR, palette.system ? systemColour : ColorWindow},
+        {DWMWA_BORDER_COLOR, palette.system ? systemColour : ColorAccent},
+        {DWMWA_TEXT_COLOR, palette.system ? systemColour : ColorText},
     };
     for (const auto& [attribute, value] : attributes)
         set(window, attribute, &value, sizeof value);
@@ -71,7 +86,7 @@ static void PaintDisabledEdit(HWND edit) {
     GetClientRect(edit, &client);
     auto brush =
         reinterpret_cast<HBRUSH>(SendMessageW(GetParent(edit), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(edit)));
-    FillRect(dc, &client, brush ? brush : SolidBrush(ColorCard));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
     std::wstring text(std::size_t(GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(std::size_t(GetWindowTextW(edit, text.data(), int(text.size()))));
     if (!text.empty()) {
@@ -96,46 +111,50 @@ static LRESULT CALLBACK EditLook(HWND edit, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-void ApplyControlTheme(HWND control) {
+void ApplyControlTheme(HWND control, const Palette& palette) {
     std::wstring name = ClassName(control);
     SetWindowThemeFn setTheme = SetWindowThemeFunction();
     if (_wcsicmp(name.c_str(), L"Edit") == 0) {
-        if (setTheme) setTheme(control, L"DarkMode_Explorer", nullptr);
+        // The dark scroll bar of the details pane; high contrast has the system's.
+        if (setTheme) setTheme(control, palette.system ? nullptr : L"DarkMode_Explorer", nullptr);
+        // Again when the colours change: the same subclass is only kept.
         if (!(GetWindowLongW(control, GWL_STYLE) & ES_MULTILINE)) SetWindowSubclass(control, EditLook, 1, 0);
     } else if (_wcsicmp(name.c_str(), PROGRESS_CLASSW) == 0) {
         // Without visual styles the bar takes the colours below.
         if (setTheme) setTheme(control, NoVisualStyles, NoVisualStyles);
-        SendMessageW(control, PBM_SETBARCOLOR, 0, LPARAM(ColorAccent));
-        SendMessageW(control, PBM_SETBKCOLOR, 0, LPARAM(ColorCard));
+        SendMessageW(control, PBM_SETBARCOLOR, 0, LPARAM(palette.accent));
+        SendMessageW(control, PBM_SETBKCOLOR, 0, LPARAM(palette.card));
     }
 }
 
-COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point) {
+COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point, const Palette& palette) {
     for (const Card& card : cards)
         if (card.parent == parent && point.x >= card.rect.left && point.x < card.rect.right &&
             point.y >= card.rect.top && point.y < card.rect.bottom)
-            return ColorCard;
-    return ColorWindow;
+            return palette.card;
+    return palette.window;
 }
 
-COLORREF BackgroundUnder(const std::vector<Card>& cards, HWND control) {
+COLORREF BackgroundUnder(const std::vector<Card>& cards, HWND control, const Palette& palette) {
     HWND parent = GetParent(control);
     RECT rect{};
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-    return BackgroundAt(cards, parent, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    return BackgroundAt(cards, parent, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, palette);
 }
 
-CtlColorAnswer OnCtlColor(const std::vector<Card>& cards, UINT message, HDC dc, HWND control) {
+CtlColorAnswer OnCtlColor(const std::vector<Card>& cards, const Palette& palette, UINT message, HDC dc,
+                          HWND control) {
     COLORREF background;
     switch (message) {
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX: background = ColorCard; break;
+    case WM_CTLCOLORLISTBOX: background = palette.card; break;
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC: background = BackgroundUnder(cards, control); break;
+    case WM_CTLCOLORSTATIC: background = BackgroundUnder(cards, control, palette); break;
     default: return {};
     }
-    COLORREF text = ControlTextColor(!IsWindowEnabled(control), false, IsMarked(control, DimTextMark));
+    COLORREF text =
+        ControlTextColor(!IsWindowEnabled(control), false, IsMarked(control, DimTextMark), palette);
     SetTextColor(dc, text);
     SetBkColor(dc, background);
     SetBkMode(dc, OPAQUE);
@@ -159,18 +178,19 @@ void Put(Dib& picture, int x, int y, COLORREF colour) {
 }
 
 // The two rows of the accent line, each as many pixels high as a line is wide at this DPI.
-void DrawAccentLine(Dib& picture, const RECT& rect, UINT dpi) {
+void DrawAccentLine(Dib& picture, const RECT& rect, UINT dpi, const Palette& palette) {
     int width = rect.right - rect.left;
     int thickness = LineWidth(dpi);
     for (int row = 0; row < 2; ++row)
         for (int i = 0; i < width; ++i) {
-            COLORREF colour = CardAccentPixel(row, i, width);
+            COLORREF colour = CardAccentPixel(row, i, width, palette);
             for (int k = 0; k < thickness; ++k)
                 Put(picture, rect.left + i, rect.top + row * thickness + k, colour);
         }
 }
 
-void DrawCards(const std::vector<Card>& cards, HWND window, HDC dc, Dib& picture, UINT dpi, HFONT font) {
+void DrawCards(const std::vector<Card>& cards, HWND window, HDC dc, Dib& picture, UINT dpi, HFONT font,
+               const Palette& palette) {
     LOGFONTW logFont{};
     GetObjectW(font, sizeof logFont, &logFont);
     logFont.lfWeight = FW_BOLD;
@@ -179,15 +199,15 @@ void DrawCards(const std::vector<Card>& cards, HWND window, HDC dc, Dib& picture
     UniqueFont titleFont(CreateFontIndirectW(&logFont));
     for (const Card& card : cards)
         if (card.parent == window) {
-            FillRect(dc, &card.rect, SolidBrush(ColorCard));
-            DrawFrame(dc, card.rect, ColorBorder, LineWidth(dpi));
+            FillRect(dc, &card.rect, SolidBrush(palette.card));
+            DrawFrame(dc, card.rect, palette.border, LineWidth(dpi));
         }
     GdiFlush();
     for (const Card& card : cards)
-        if (card.parent == window) DrawAccentLine(picture, card.rect, dpi);
+        if (card.parent == window) DrawAccentLine(picture, card.rect, dpi, palette);
     Selection selectedFont(dc, titleFont.get());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorAccent);
+    SetTextColor(dc, ControlTextColor(false, true, false, palette));
     for (const Card& card : cards) {
         if (card.parent != window) continue;
         std::wstring title = card.title;
@@ -211,13 +231,14 @@ void DrawHeaderIcon(HDC dc, const RECT& design, UINT dpi) {
 }
 
 // As a static text control draws it (left-aligned, wrapped at words, on an opaque background).
-void DrawLabels(const std::vector<Label>& labels, HDC dc, UINT dpi, HFONT uiFont, HFONT titleFont) {
+void DrawLabels(const std::vector<Label>& labels, HDC dc, UINT dpi, HFONT uiFont, HFONT titleFont,
+                const Palette& palette) {
     SetBkMode(dc, OPAQUE);
-    SetBkColor(dc, ColorWindow);
+    SetBkColor(dc, palette.window);
     for (const Label& label : labels) {
         RECT rect = ScaledRect(label.design, dpi);
         Selection font(dc, label.title ? titleFont : uiFont);
-        SetTextColor(dc, ControlTextColor(false, label.title, false));
+        SetTextColor(dc, ControlTextColor(false, label.title, false, palette));
         DrawTextW(dc, label.text.c_str(), int(label.text.size()), &rect,
                   DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK);
     }
@@ -225,19 +246,18 @@ void DrawLabels(const std::vector<Label>& labels, HDC dc, UINT dpi, HFONT uiFont
 
 } // namespace
 
-bool WindowBackdrop::Draw(HWND window, HDC reference, int width, int height, UINT dpi, HFONT uiFont,
-                          HFONT titleFont) {
+bool WindowBackdrop::Draw(HWND window, HDC reference, int width, int height, const Look& look) {
     picture_ = MakeDib(reference, width, height);
     if (!picture_.bits) return false;
-    dpi_ = dpi;
+    dpi_ = look.dpi;
     UniqueMemoryDc dc(CreateCompatibleDC(reference));
     if (!dc) return false;
     Selection selected(dc.get(), picture_.bitmap.get());
     RECT all{0, 0, width, height};
-    FillRect(dc.get(), &all, SolidBrush(ColorWindow));
-    DrawHeaderIcon(dc.get(), HeaderIcon, dpi);
-    DrawLabels(Labels, dc.get(), dpi, uiFont, titleFont);
-    DrawCards(Cards, window, dc.get(), picture_, dpi, uiFont);
+    FillRect(dc.get(), &all, SolidBrush(look.palette.window));
+    DrawHeaderIcon(dc.get(), HeaderIcon, look.dpi);
+    DrawLabels(Labels, dc.get(), look.dpi, look.uiFont, look.titleFont, look.palette);
+    DrawCards(Cards, window, dc.get(), picture_, look.dpi, look.uiFont, look.palette);
     GdiFlush();
     return true;
 }
@@ -247,17 +267,17 @@ void WindowBackdrop::Forget() {
     dpi_ = 0;
 }
 
-void WindowBackdrop::Paint(HWND window, HDC dc, const RECT& area, UINT dpi, HFONT uiFont, HFONT titleFont) {
+void WindowBackdrop::Paint(HWND window, HDC dc, const RECT& area, const Look& look) {
     RECT client{};
     GetClientRect(window, &client);
     // Made for the tallest the window gets, so that opening the details pane needs no new one.
-    int width = std::max<int>(client.right, Scale(ClientWidth, dpi));
-    int height = std::max<int>(client.bottom, Scale(OpenClientHeight, dpi));
-    if (dpi_ != dpi || picture_.width < width || picture_.height < height)
-        Draw(window, dc, width, height, dpi, uiFont, titleFont);
+    int width = std::max<int>(client.right, Scale(ClientWidth, look.dpi));
+    int height = std::max<int>(client.bottom, ClientHeight(true, look.dpi, look.growth));
+    if (dpi_ != look.dpi || picture_.width < width || picture_.height < height)
+        Draw(window, dc, width, height, look);
     UniqueMemoryDc source(CreateCompatibleDC(dc));
     if (!picture_.bits || !source) {
-        FillRect(dc, &area, SolidBrush(ColorWindow));
+        FillRect(dc, &area, SolidBrush(look.palette.window));
         return;
     }
     Selection selected(source.get(), picture_.bitmap.get());

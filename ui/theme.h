@@ -17,21 +17,31 @@ struct Card {
 // One brush per colour for the whole run; callers never delete it.
 HBRUSH SolidBrush(COLORREF colour);
 
-void ApplyDarkTitleBar(HWND window);
+// Whether the window is to draw with the system's colours: high contrast is on (SPI_GETHIGHCONTRAST),
+// or GRAVELORN_SETUP_HIGH_CONTRAST says 1 (0: off), which is how a test, or a user whose system
+// can't switch it, asks for it.
+bool HighContrastOn();
+
+// The dark title bar; with the system's palette the system's own.
+void ApplyDarkTitleBar(HWND window, const Palette& palette = DarkPalette);
 // A frame `thickness` pixels wide just inside the rectangle.
 void DrawFrame(HDC dc, const RECT& rect, COLORREF colour, int thickness);
-void ApplyControlTheme(HWND control);
+// The dark themes and the progress bar's colours (with the system's palette, the system's themes).
+void ApplyControlTheme(HWND control, const Palette& palette = DarkPalette);
 
-// ColorCard when the point (in the parent's client coordinates) lies on one of its cards.
-COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point);
+// The card colour when the point (in the parent's client coordinates) lies on one of its cards,
+// else the window's.
+COLORREF BackgroundAt(const std::vector<Card>& cards, HWND parent, POINT point,
+                      const Palette& palette = DarkPalette);
 // The colour under the centre of a control: one of the cards' or the window's.
-COLORREF BackgroundUnder(const std::vector<Card>& cards, HWND control);
+COLORREF BackgroundUnder(const std::vector<Card>& cards, HWND control, const Palette& palette = DarkPalette);
 
 struct CtlColorAnswer {
     bool handled = false;
     HBRUSH brush = nullptr;
 };
-CtlColorAnswer OnCtlColor(const std::vector<Card>& cards, UINT message, HDC dc, HWND control);
+CtlColorAnswer OnCtlColor(const std::vector<Card>& cards, const Palette& palette, UINT message, HDC dc,
+                          HWND control);
 
 // A static text of the window that is painted, not a window: its 96-DPI rectangle, its text, and
 // whether it is the header's title (the title font, accent colour) or plain (the UI font, text colour).
@@ -52,12 +62,20 @@ class WindowBackdrop {
     // The header's icon (icon resource 1), painted at this 96-DPI rectangle's scaled size.
     RECT HeaderIcon{};
 
-    void Paint(HWND window, HDC dc, const RECT& area, UINT dpi, HFONT uiFont, HFONT titleFont);
-    // The DPI or the fonts changed: the next paint draws the bitmap again.
+    // What the picture is drawn for: the DPI, the fonts, the layout's growth and the colours.
+    struct Look {
+        UINT dpi;
+        HFONT uiFont;
+        HFONT titleFont;
+        int growth;
+        const Palette& palette;
+    };
+    void Paint(HWND window, HDC dc, const RECT& area, const Look& look);
+    // The DPI, the fonts, the growth or the colours changed: the next paint draws the bitmap again.
     void Forget();
 
   private:
-    bool Draw(HWND window, HDC reference, int width, int height, UINT dpi, HFONT uiFont, HFONT titleFont);
+    bool Draw(HWND window, HDC reference, int width, int height, const Look& look);
     Dib picture_;
     UINT dpi_ = 0; // that the picture was drawn for
 };

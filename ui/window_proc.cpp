@@ -6,10 +6,12 @@
 #include "ui/boxes.h"
 #include "ui/controls.h"
 #include "ui/focus.h"
+#include "ui/folder_check.h"
 #include "ui/job_reports.h"
 #include "ui/main_window.h"
 #include "ui/owner_draw.h"
 #include "ui/theme.h"
+#include "ui/tips.h"
 #include "ui/window_state.h"
 
 // Closing while a job runs asks first; the job's outcome waits meanwhile, and is not shown when
@@ -39,14 +41,21 @@ static LRESULT OnDestroy(WindowState& state) {
 
 static LRESULT OnTimer(WindowState& state, HWND window, WPARAM wParam, LPARAM lParam) {
     if (wParam == ReportsTimer || wParam == ReportsSafetyTimer) return TakeReports(state);
+    if (wParam == FolderCheckTimer) {
+        CheckFolder(state);
+        return 0;
+    }
     return DefWindowProcW(window, WM_TIMER, wParam, lParam);
+}
+
+static WindowBackdrop::Look BackdropLook(const WindowState& state) {
+    return {state.WindowDpi, state.UiFont.get(), state.TitleFont.get(), state.Growth, state.Colors};
 }
 
 static LRESULT OnPaint(WindowState& state, HWND window) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(window, &paint);
-    state.Backdrop.Paint(window, dc, paint.rcPaint, state.WindowDpi, state.UiFont.get(),
-                         state.TitleFont.get());
+    state.Backdrop.Paint(window, dc, paint.rcPaint, BackdropLook(state));
     EndPaint(window, &paint);
     return 0;
 }
@@ -56,8 +65,7 @@ static LRESULT OnPaint(WindowState& state, HWND window) {
 static LRESULT OnPrintClient(WindowState& state, HWND window, WPARAM wParam) {
     RECT client{};
     GetClientRect(window, &client);
-    state.Backdrop.Paint(window, reinterpret_cast<HDC>(wParam), client, state.WindowDpi, state.UiFont.get(),
-                         state.TitleFont.get());
+    state.Backdrop.Paint(window, reinterpret_cast<HDC>(wParam), client, BackdropLook(state));
     return 0;
 }
 
@@ -68,8 +76,14 @@ static LRESULT OnDpiChanged(WindowState& state, WPARAM wParam, LPARAM lParam) {
 
 // The size for a new DPI is the layout's own, not the old one scaled.
 static LRESULT OnGetDpiScaledSize(const WindowState& state, WPARAM wParam, LPARAM lParam) {
-    *reinterpret_cast<SIZE*>(lParam) = WindowSizeForDpi(UINT(wParam), state.DetailsShown);
+    *reinterpret_cast<SIZE*>(lParam) = WindowSizeAt(state, UINT(wParam));
     return TRUE;
+}
+
+static LRESULT OnContrastMaybeChanged(WindowState& state, HWND window, UINT message, WPARAM wParam,
+                                      LPARAM lParam) {
+    ApplyContrast(state);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 static LRESULT OnSetFocus(WindowState& state) {
@@ -82,9 +96,14 @@ static void ChooseSourceType(const WindowState& state) {
     UpdateSourceHint(state);
 }
 
-static void BrowseFolderAndHint() {
+static void BrowseFolderAndCheck(WindowState& state) {
     BrowseFolder();
-    UpdateSpaceHint();
+    CheckFolder(state);
+}
+
+static void OnFolderEdit(WindowState& state, WORD notification) {
+    if (notification == EN_CHANGE) FolderTyped();
+    if (notification == EN_KILLFOCUS) CheckFolder(state);
 }
 
 static void ToggleDetails(WindowState& state) {
@@ -94,10 +113,9 @@ static void ToggleDetails(WindowState& state) {
 static bool OnCommand(WindowState& state, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDC_SOURCE_BROWSE: BrowseSource(); return true;
-    case IDC_FOLDER_PATH:
-        if (HIWORD(wParam) == EN_KILLFOCUS) UpdateSpaceHint();
-        return true;
-    case IDC_FOLDER_BROWSE: BrowseFolderAndHint(); return true;
+    case IDC_FOLDER_PATH: OnFolderEdit(state, HIWORD(wParam)); return true;
+    case IDC_FOLDER_BROWSE: BrowseFolderAndCheck(state); return true;
+    case IDC_OPEN_LOG: OpenLog(); return true;
     case IDC_INSTALL: StartOrCancel(state); return true;
     case IDC_PLAY: StartLauncher(); return true;
     case IDC_SOURCE_ISO:
@@ -118,14 +136,16 @@ static LRESULT OnCommandMessage(WindowState& state, HWND window, WPARAM wParam, 
 
 static LRESULT OnCtlColorMessage(const WindowState& state, HWND window, UINT message, WPARAM wParam,
                                  LPARAM lParam) {
-    CtlColorAnswer answer = OnCtlColor(state.Backdrop.Cards, message, reinterpret_cast<HDC>(wParam),
-                                       reinterpret_cast<HWND>(lParam));
+    CtlColorAnswer answer = OnCtlColor(state.Backdrop.Cards, state.Colors, message,
+                                       reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     return answer.handled ? reinterpret_cast<LRESULT>(answer.brush)
                           : DefWindowProcW(window, message, wParam, lParam);
 }
 
 static LRESULT OnNotify(WindowState& state, HWND window, WPARAM wParam, LPARAM lParam) {
-    ButtonPainting painting{state.WindowDpi, state.KeyboardCues, state.Backdrop.Cards, state.PrimaryFont};
+    if (OnTipText(state, reinterpret_cast<NMHDR*>(lParam))) return 0;
+    ButtonPainting painting{state.WindowDpi, state.KeyboardCues, state.Backdrop.Cards, state.PrimaryFont,
+                            state.Colors};
     CustomDrawAnswer answer = OnCustomDraw(reinterpret_cast<const NMHDR*>(lParam), painting);
     return answer.handled ? answer.result : DefWindowProcW(window, WM_NOTIFY, wParam, lParam);
 }
@@ -155,6 +175,10 @@ LRESULT WindowState::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_ACTIVATE: return OnActivate(*this, window, wParam);
         case WM_UPDATEUISTATE: return OnUpdateUiState(*this, window, wParam, lParam);
         case WM_SETFOCUS: return OnSetFocus(*this);
+        // High contrast switched, or its colours changed.
+        case WM_SETTINGCHANGE:
+        case WM_THEMECHANGED:
+        case WM_SYSCOLORCHANGE: return OnContrastMaybeChanged(*this, window, message, wParam, lParam);
         case WM_CLOSE: return OnClose(*this);
         case WM_DESTROY: return OnDestroy(*this);
         case WM_TIMER: return OnTimer(*this, window, wParam, lParam);

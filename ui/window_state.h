@@ -27,8 +27,11 @@ struct WindowState {
     // The window's icons for a DPI other than the system's (the class has those).
     UniqueIcon BigIcon;
     UniqueIcon SmallIcon;
-    // Where each control and card sits at 96 DPI; filled while the window is built.
+    // Where each control and card sits at 96 DPI; filled while the window is built. The window grows
+    // below GrowthLine by `Growth` (96-DPI pixels) where the free-space check box needs a second line
+    // in UiFont: worked out with the fonts.
     std::vector<Placement> Layout;
+    int Growth = 0;
     // The cards, the header and the bitmap they are painted from.
     WindowBackdrop Backdrop;
     // The primary button's bold caption, kept between paints.
@@ -39,6 +42,13 @@ struct WindowState {
     bool AutoUpdate = false;
     // Whether the details pane is open; changed only through ShowDetails.
     bool DetailsShown = false;
+    // The install folder's text as it was last checked for an install, and whether the window shows
+    // that install (Update, the source not needed); changed only through CheckFolder and SetBusy.
+    std::wstring CheckedFolder;
+    bool InstallShown = false;
+    // The colours the window paints with: the dark palette, or the system's in high contrast;
+    // changed only through ApplyContrast.
+    Palette Colors = DarkPalette;
     // From a job's start until its outcome arrives; changed only through SetBusy.
     std::atomic<bool> InstallRunning{false};
     // Whether focus is shown: always when the system says so, otherwise once the keyboard is used.
@@ -74,6 +84,8 @@ struct WindowState {
     LogPane Pane;
     // The taskbar, the power request and the flash of a job.
     WindowSignals Signals;
+    // The text the tips show at the moment (the tip reads it after its question).
+    std::wstring TipText;
 
     // Every message of the window, each to the function named for it; nothing throws out of it.
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

@@ -3,14 +3,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(WindowRules, SpaceHintWalksUpToAnExistingFolder) {
-    TempFolder temp(L"nearest");
-    EXPECT_EQ(NearestExisting(temp / L"new" / L"deeper"), temp.path());
-    EXPECT_EQ(NearestExisting(temp.path()), temp.path());
-    EXPECT_EQ(NearestExisting(L"Q:\\does\\not\\exist"), fs::path());
-    EXPECT_EQ(NearestExisting(L"relative-nothing"), fs::path());
-}
-
 TEST(WindowRules, InitialInstallFolder) {
     TempFolder setupFolder(L"setup-in-install");
     TempFolder plain(L"setup-elsewhere");

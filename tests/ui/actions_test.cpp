@@ -13,7 +13,7 @@ static fs::path FileInTheWay(const TempFolder& temp, const std::wstring& name = 
 }
 
 static void ExpectIdleAndUnchanged(const SetupWindow& setup) {
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     EXPECT_EQ(setup.Text(IDC_STATUS), L"Ready.");
     EXPECT_TRUE(setup.Enabled(IDC_FOLDER_PATH));
     EXPECT_FALSE(setup.BoxShown());
@@ -131,11 +131,11 @@ TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
     EXPECT_EQ(box.text, message);
     // While the box is up the window already shows the outcome.
     EXPECT_EQ(setup.Text(IDC_STATUS), message);
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     EXPECT_EQ(setup.Text(IDC_DETAILS_TOGGLE), L"Hide details");
     EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
     EXPECT_EQ(setup.ClientSize().cx, 640);
-    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_EQ(setup.ClientSize().cy, setup.Y(660));
     EXPECT_EQ(setup.Text(IDC_DETAILS_LOG), message + L"\r\n");
     EXPECT_FALSE(setup.Visible(IDC_PLAY));
     EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
@@ -146,7 +146,7 @@ TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
 
     // A second failure with the pane already open keeps the size; the pane gets the new line.
     EXPECT_EQ(ClickInstallAndAnswer(setup), message);
-    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_EQ(setup.ClientSize().cy, setup.Y(660));
     EXPECT_EQ(setup.Text(IDC_DETAILS_LOG), message + L"\r\n" + message + L"\r\n");
 }
 
@@ -159,7 +159,7 @@ TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
     SetupWindow setup({}, {}, install / L"GravelornSetup.exe");
     ASSERT_TRUE(setup.Started());
     EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), install.path().wstring());
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Update");
     EXPECT_EQ(setup.Text(IDC_STATUS),
               L"Already installed here: Update gets the latest version and rebuilds.");
     EXPECT_EQ(setup.Text(IDC_SOURCE_HINT), L"Not needed: the game's files are already in this install.");
@@ -172,7 +172,7 @@ TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
     fs::path file = FileInTheWay(install);
     setup.SetText(IDC_FOLDER_PATH, file.wstring());
     EXPECT_EQ(ClickInstallAndAnswer(setup), L"Couldn't create " + file.wstring());
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     for (int id : {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SOURCE_PATH, IDC_SOURCE_BROWSE, IDC_DELETE_ISO})
         EXPECT_TRUE(setup.Enabled(id)) << id;
     setup.Close();
@@ -201,9 +201,11 @@ TEST(AutoUpdate, AnEmptyValueIsAnOrdinaryStart) {
     EXPECT_FALSE(setup.BoxShown());
 }
 
-// The file name box of the open-file dialog and of the folder picker, as Wine lays them out.
+// The file name box of the open-file dialog and of the folder picker, as Wine lays them out, and the
+// open-file dialog's read-only box.
 static constexpr int OpenFileNameBox = 0x47C;
 static constexpr int PickerFileNameBox = 0x480;
+static constexpr int ReadOnlyBox = 0x410;
 
 static HWND FileNameEdit(HWND dialog, int id) {
     HWND box = GetDlgItem(dialog, id);
@@ -234,6 +236,9 @@ TEST(Browse, DiscImageThroughTheOpenDialog) {
     setup.Click(IDC_SOURCE_BROWSE);
     HWND dialog = setup.WaitForDialog(L"Open");
     ASSERT_NE(dialog, nullptr);
+    // A disc image is only read: no "Open as read-only" box.
+    HWND readOnly = GetDlgItem(dialog, ReadOnlyBox);
+    EXPECT_TRUE(!readOnly || !IsWindowVisible(readOnly));
     Choose(dialog, OpenFileNameBox, temp / L"my disc.iso");
     EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_SOURCE_PATH) == (temp / L"my disc.iso").wstring(); }))
         << ToUtf8(setup.Text(IDC_SOURCE_PATH));
@@ -288,4 +293,99 @@ TEST(Browse, InstallFolderGetsTheDefaultName) {
         // The free-space hint is worked out again for the new folder.
         EXPECT_NE(setup.Text(IDC_SPACE_HINT).find(L" free on that drive"), std::wstring::npos);
     }
+}
+
+TEST(Browse, ThePickerOpensAtTheTypedFolder) {
+    TempFolder temp(L"browse-start");
+    fs::create_directories(temp / L"Games" / L"inner");
+    fs::create_directories(temp / L"keep" / L"Gravelorn-Ashvane" / L"inner");
+    fs::create_directories(temp / L"discs" / L"inner");
+    struct Case {
+        const char* name;
+        bool source;
+        fs::path typed, picked;
+    };
+    // A name typed into the picker is found in the folder it opened at: the typed one, or the nearest
+    // one above it that exists.
+    const Case cases[] = {
+        {"an install folder that exists", false, temp / L"keep" / L"Gravelorn-Ashvane",
+         temp / L"keep" / L"Gravelorn-Ashvane" / L"inner" / L"Gravelorn-Ashvane"},
+        {"an install folder yet to be made", false, temp / L"Games" / L"Gravelorn-Ashvane",
+         temp / L"Games" / L"inner" / L"Gravelorn-Ashvane"},
+        {"the extracted disc's folder", true, temp / L"discs", temp / L"discs" / L"inner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupWindow setup;
+        ASSERT_TRUE(setup.Started());
+        if (c.source) {
+            setup.Click(IDC_SOURCE_FOLDER);
+            ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+        }
+        int field = c.source ? IDC_SOURCE_PATH : IDC_FOLDER_PATH;
+        setup.SetText(field, c.typed.wstring());
+        setup.Click(c.source ? IDC_SOURCE_BROWSE : IDC_FOLDER_BROWSE);
+        HWND dialog = setup.WaitForDialog(L"Select Folder");
+        ASSERT_NE(dialog, nullptr);
+        Choose(dialog, PickerFileNameBox, L"inner");
+        EXPECT_TRUE(WaitUntil([&] { return setup.Text(field) == c.picked.wstring(); }))
+            << ToUtf8(setup.Text(field));
+    }
+}
+
+TEST(Browse, AnInstallPickedIsOfferedForAnUpdate) {
+    TempFolder temp(L"browse-install");
+    fs::path install = temp / L"Gravelorn-Ashvane";
+    WriteBytes(install / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex", "XEX2");
+    SetupWindow setup;
+    ASSERT_TRUE(setup.Started());
+    setup.Click(IDC_FOLDER_BROWSE);
+    HWND dialog = setup.WaitForDialog(L"Select Folder");
+    ASSERT_NE(dialog, nullptr);
+    Choose(dialog, PickerFileNameBox, install);
+    EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_INSTALL) == L"&Update"; }));
+    EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), install.wstring());
+    EXPECT_FALSE(setup.Enabled(IDC_SOURCE_PATH));
+}
+
+TEST(OpenLog, ShowsTheFoldersSetupLogInItsOwnProgram) {
+    TempFolder temp(L"open-log");
+    WriteBytes(temp / L"install" / L"setup.log", "Gravelorn Ashvane Setup, installing to ...\r\n");
+    // setup.log's program, as the user's system has one for .log files: a stand-in that records how
+    // it was started (the prefix has none; Wine reads the classes of the machine only).
+    const std::wstring handler = L"GravelornTest.logfile";
+    std::wstring command = L"\"" + FixtureExe(L"fixture_game").wstring() + L"\" \"%1\"";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L".log", nullptr, REG_SZ, L"GravelornTest.logfile",
+                              sizeof L"GravelornTest.logfile"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, (handler + L"\\shell\\open\\command").c_str(), nullptr,
+                              REG_SZ, command.c_str(), DWORD((command.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    struct Unregister {
+        std::wstring handler;
+        ~Unregister() {
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, handler.c_str());
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, L".log");
+        }
+    } unregister{handler};
+    SetupWindow setup({}, {{L"GRAVELORN_TEST_ARGS_FILE", (temp / L"opened.txt").wstring()}});
+    ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_FOLDER_PATH, (temp / L"install").wstring());
+    setup.Click(IDC_DETAILS_TOGGLE);
+    ASSERT_TRUE(WaitUntil([&] { return setup.Visible(IDC_OPEN_LOG); }));
+    setup.Click(IDC_OPEN_LOG);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadBytes(temp / L"opened.txt").empty(); }))
+        << "setup.log wasn't opened";
+    std::string record = ReadBytes(temp / L"opened.txt");
+    EXPECT_NE(record.find("arg [" + ToUtf8((temp / L"install" / L"setup.log").wstring()) + "]"),
+              std::string::npos)
+        << record;
+    // Without a log there is nothing to open, and nothing is said.
+    fs::remove(temp / L"opened.txt");
+    setup.SetText(IDC_FOLDER_PATH, (temp / L"elsewhere").wstring());
+    setup.Click(IDC_OPEN_LOG);
+    setup.Click(IDC_DETAILS_TOGGLE);
+    EXPECT_TRUE(WaitUntil([&] { return !setup.Visible(IDC_OPEN_LOG); }));
+    EXPECT_FALSE(setup.BoxShown());
+    EXPECT_FALSE(fs::exists(temp / L"opened.txt"));
 }

@@ -12,18 +12,20 @@ TEST(Snapshot, PictureOfTheClientAreaAsOnScreen) {
     PointerAway();
     Screenshot screen;
     RECT client{};
+    int height = 0;
     {
         SetupWindow shown;
         ASSERT_TRUE(shown.Started());
         // The controls paint after the window: the last of them, the progress bar, shows it's done.
         ASSERT_TRUE(ShowsColour(shown, 12, 78, ColorAccent, "snapshot-screen", screen));
-        ASSERT_TRUE(ShowsColour(shown, 200, 402, ColorCard, "snapshot-screen", screen));
-        ASSERT_TRUE(ShowsColour(shown, 535, 360,
+        ASSERT_TRUE(ShowsColour(shown, 200, shown.Y(402), ColorCard, "snapshot-screen", screen));
+        ASSERT_TRUE(ShowsColour(shown, 535, shown.Y(360),
                                 GradientRow(PrimaryButtonLook({}).top, PrimaryButtonLook({}).bottom, 1, 28),
                                 "snapshot-screen", screen));
         POINT origin = shown.ClientToScreenPoint(0, 0);
         SIZE size = shown.ClientSize();
         client = {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+        height = size.cy;
     }
     SetupWindow capture({L"--snapshot", SnapshotFile(temp).wstring()});
     DWORD code = 99;
@@ -31,7 +33,7 @@ TEST(Snapshot, PictureOfTheClientAreaAsOnScreen) {
     EXPECT_EQ(code, 0u);
     Screenshot picture = LoadPng(SnapshotFile(temp));
     ASSERT_EQ(picture.width, 640);
-    ASSERT_EQ(picture.height, 422);
+    ASSERT_EQ(picture.height, height);
     EXPECT_TRUE(picture.Opaque());
     int differing = 0;
     for (int y = 0; y < picture.height; ++y)
@@ -62,10 +64,12 @@ TEST(Snapshot, ReplacesAFileAndFailsWithoutItsFolder) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-// The window paints its header and cards itself now; it looks exactly as the README's picture,
-// but for the free space of this machine in the hint under the install folder.
+// The window paints its header and cards itself now; it looks exactly as the README's picture
+// (taken as Windows starts: no keyboard cues until the keyboard is used), but for the free space of
+// this machine in the hint under the install folder.
 TEST(Snapshot, PixelForPixelTheReadmePicture) {
     TempFolder temp(L"snapshot-readme");
+    CuesOnlyWithTheKeyboard cues;
     SetupWindow capture({L"--snapshot", SnapshotFile(temp).wstring()});
     DWORD code = 99;
     ASSERT_TRUE(capture.WaitForExit(code));

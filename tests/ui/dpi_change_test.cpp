@@ -48,21 +48,6 @@ LONG MessageFontHeight(UINT dpi) {
     return metrics.lfMessageFont.lfHeight;
 }
 
-// The window's own painting, as PrintWindow and the themed buttons get it.
-COLORREF PaintedPixel(int x, int y) {
-    HDC screen = GetDC(MainWindow);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, x + 1, y + 1);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageW(MainWindow, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
-    COLORREF colour = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(MainWindow, screen);
-    return colour;
-}
-
 } // namespace
 
 TEST(DpiChange, TheWindowLaysItselfOutAgainForTheNewDpi) {
@@ -70,6 +55,7 @@ TEST(DpiChange, TheWindowLaysItselfOutAgainForTheNewDpi) {
     ASSERT_TRUE(window.Made());
     RECT original{};
     GetWindowRect(MainWindow, &original);
+    const WindowState& state = window.State();
     for (UINT dpi : {144u, 192u, 96u}) {
         SCOPED_TRACE(dpi);
         SIZE size{};
@@ -86,12 +72,15 @@ TEST(DpiChange, TheWindowLaysItselfOutAgainForTheNewDpi) {
         EXPECT_EQ(window.top, std::min<LONG>(suggested.top, GetSystemMetrics(SM_CYSCREEN) - size.cy));
         EXPECT_EQ(window.right - window.left, size.cx) << "the size the window asked for";
         EXPECT_EQ(window.bottom - window.top, size.cy);
+        // Below the free-space box's second line everything moves down by it, in the new font.
+        int growth = state.Growth;
+        EXPECT_GT(growth, 0);
         for (const Placed& placed : Placements) {
-            RECT rect = ClientRectOf(placed.id);
-            EXPECT_EQ(rect.left, At(placed.design.left, dpi)) << placed.id;
-            EXPECT_EQ(rect.top, At(placed.design.top, dpi)) << placed.id;
-            EXPECT_EQ(rect.right, At(placed.design.right, dpi)) << placed.id;
-            EXPECT_EQ(rect.bottom, At(placed.design.bottom, dpi)) << placed.id;
+            RECT rect = ClientRectOf(placed.id), design = Grown(placed.design, growth);
+            EXPECT_EQ(rect.left, At(design.left, dpi)) << placed.id;
+            EXPECT_EQ(rect.top, At(design.top, dpi)) << placed.id;
+            EXPECT_EQ(rect.right, At(design.right, dpi)) << placed.id;
+            EXPECT_EQ(rect.bottom, At(design.bottom, dpi)) << placed.id;
         }
         EXPECT_EQ(FontHeightOf(IDC_SHORTCUT), MessageFontHeight(dpi));
         // The cards are painted at their new place: the corner of the first one and the window

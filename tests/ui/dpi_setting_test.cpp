@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -65,7 +66,9 @@ SIZE Extent(HFONT font, const std::wstring& text, int width = 0) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-enum class Kind { Text, Check, Button };
+// One line of text; a status of up to two lines; a check box's label on its line, or wrapped over
+// more (the free-space box); a button's caption.
+enum class Kind { Text, Status, Check, Wrapped, Button };
 
 struct Place {
     std::wstring text;
@@ -77,12 +80,33 @@ struct Place {
 // The width a text has in its control: a check box's label starts after its box.
 int Room(const Place& place, UINT dpi) {
     int width = place.rect.right - place.rect.left, height = place.rect.bottom - place.rect.top;
-    if (place.kind == Kind::Check) {
-        int box = CheckBoxSize(height);
+    if (place.kind == Kind::Check || place.kind == Kind::Wrapped) {
+        int box = CheckBoxSize(std::min(height, At(20, dpi)));
         return width - At(1, dpi) - box - box / 2;
     }
     if (place.kind == Kind::Button) return width - 2 * At(4, dpi);
     return width;
+}
+
+int LineHeight(HFONT font) {
+    return Extent(font, L"Xg").cy;
+}
+
+// The height a text needs in its place: its lines, and for a wrapped label the room above its first
+// line that a one-line label has.
+int Needed(const Place& place, HFONT font, UINT dpi) {
+    switch (place.kind) {
+    case Kind::Status: return Extent(font, place.text, Room(place, dpi)).cy;
+    case Kind::Wrapped:
+        return (At(20, dpi) - LineHeight(font)) / 2 + Extent(font, place.text, Room(place, dpi)).cy;
+    default: return Extent(font, place.text).cy;
+    }
+}
+
+// A control's text without its mnemonic's mark.
+std::wstring Plain(std::wstring text) {
+    std::erase(text, L'&');
+    return text;
 }
 
 std::wstring Upper(std::wstring text) {
@@ -94,38 +118,49 @@ std::wstring Upper(std::wstring text) {
 } // namespace
 
 TEST(DpiSetting, TheWindowScalesAndEveryTextFitsItsPlace) {
-    const wchar_t freeSpace[] =
-        L"Free up space: delete the build tools and leftovers (2-4 GB; the next update "
-        L"gets them again and takes longer)";
-    double freeSpaceShownAt96 = 0;
     for (UINT dpi : {96u, 120u, 144u, 192u}) {
         SCOPED_TRACE(dpi);
         SystemDpi setting(dpi);
         MovePointer(2, 2);
         SetupWindow setup;
         ASSERT_TRUE(setup.Started());
+        Fonts fonts(dpi);
+        // Where the free-space box's label takes a second line, the window grows by it below the box;
+        // where it fits on one, the layout is the design's.
+        RECT freeSpace = setup.ClientRectOf(IDC_FREE_SPACE);
+        int grown = freeSpace.bottom - At(324, dpi);
+        Place freeSpaceLabel{Plain(setup.Text(IDC_FREE_SPACE)), freeSpace, Kind::Wrapped};
+        bool oneLine = Extent(fonts.plain, freeSpaceLabel.text).cx <= Room(freeSpaceLabel, dpi);
+        EXPECT_EQ(grown == 0, oneLine);
+        EXPECT_LE(grown, LineHeight(fonts.plain) + 1);
         EXPECT_EQ(setup.ClientSize().cx, At(640, dpi));
-        EXPECT_EQ(setup.ClientSize().cy, At(422, dpi));
+        EXPECT_NEAR(setup.ClientSize().cy, At(422, dpi) + grown, 1);
         RECT window{};
         GetWindowRect(setup.Window(), &window);
         EXPECT_TRUE(window.left >= 0 && window.top >= 0 && window.right <= GetSystemMetrics(SM_CXSCREEN) &&
                     window.bottom <= GetSystemMetrics(SM_CYSCREEN));
         RECT toggle = setup.ClientRectOf(IDC_DETAILS_TOGGLE), expected = Scaled({524, 390, 628, 414}, dpi);
+        OffsetRect(&expected, 0, toggle.top - expected.top);
         EXPECT_TRUE(EqualRect(&toggle, &expected));
+        EXPECT_NEAR(toggle.top, At(390, dpi) + grown, 1);
 
-        std::vector<Place> places;
-        for (int id : {IDC_SOURCE_HINT, IDC_SPACE_HINT, IDC_STATUS})
+        std::vector<Place> places{freeSpaceLabel};
+        for (int id : {IDC_SOURCE_HINT, IDC_SPACE_HINT})
             places.push_back({setup.Text(id), setup.ClientRectOf(id), Kind::Text});
         for (int id : {IDC_SOURCE_ISO, IDC_SOURCE_FOLDER, IDC_SHORTCUT, IDC_DELETE_ISO})
-            places.push_back({setup.Text(id), setup.ClientRectOf(id), Kind::Check});
+            places.push_back({Plain(setup.Text(id)), setup.ClientRectOf(id), Kind::Check});
         for (int id : {IDC_SOURCE_BROWSE, IDC_FOLDER_BROWSE, IDC_DETAILS_TOGGLE})
-            places.push_back({setup.Text(id), setup.ClientRectOf(id), Kind::Button});
+            places.push_back({Plain(setup.Text(id)), setup.ClientRectOf(id), Kind::Button});
         for (const wchar_t* caption : {L"Install", L"Update", L"Cancel"})
             places.push_back({caption, setup.ClientRectOf(IDC_INSTALL), Kind::Button, true});
-        places.push_back({L"Play", Scaled({434, 359, 524, 387}, dpi), Kind::Button});
+        places.push_back({L"Play", setup.ClientRectOf(IDC_PLAY), Kind::Button});
+        places.push_back({L"Open log", setup.ClientRectOf(IDC_OPEN_LOG), Kind::Button});
         places.push_back({L"Hide details", setup.ClientRectOf(IDC_DETAILS_TOGGLE), Kind::Button});
-        places.push_back({L"Already installed here: Update gets the latest version and rebuilds.",
-                          setup.ClientRectOf(IDC_STATUS), Kind::Text});
+        // The status line's texts: what it starts with and says after a successful install.
+        for (const wchar_t* status :
+             {L"Ready.", L"Already installed here: Update gets the latest version and rebuilds.",
+              L"Done. Start the game with the launcher (\"Gravelorn Ashvane\" on the desktop)."})
+            places.push_back({status, setup.ClientRectOf(IDC_STATUS), Kind::Status});
         places.push_back({L"The folder with default.xex and the resources folder (from extract-xiso, Xenia, "
                           L"etc.). It's copied.",
                           setup.ClientRectOf(IDC_SOURCE_HINT), Kind::Text});
@@ -141,11 +176,16 @@ TEST(DpiSetting, TheWindowScalesAndEveryTextFitsItsPlace) {
                               Kind::Text,
                               true});
         }
-        Fonts fonts(dpi);
         for (const Place& place : places) {
-            SIZE needed = Extent(place.bold ? fonts.bold : fonts.plain, place.text);
-            EXPECT_LE(needed.cx, Room(place, dpi)) << ToUtf8(place.text);
-            EXPECT_LE(needed.cy, place.rect.bottom - place.rect.top) << ToUtf8(place.text);
+            HFONT font = place.bold ? fonts.bold : fonts.plain;
+            bool wraps = place.kind == Kind::Status || place.kind == Kind::Wrapped;
+            if (!wraps) {
+                EXPECT_LE(Extent(font, place.text).cx, Room(place, dpi)) << ToUtf8(place.text);
+            }
+            EXPECT_LE(Needed(place, font, dpi), place.rect.bottom - place.rect.top) << ToUtf8(place.text);
+            if (place.kind == Kind::Status) {
+                EXPECT_LE(Needed(place, font, dpi), 2 * LineHeight(font)) << ToUtf8(place.text);
+            }
         }
         // The header: the title on its line, the description in its two lines.
         RECT title = Scaled({76, 14, 616, 40}, dpi), description = Scaled({76, 40, 624, 72}, dpi);
@@ -158,13 +198,6 @@ TEST(DpiSetting, TheWindowScalesAndEveryTextFitsItsPlace) {
                    L"they aren't installed; nothing from the game is downloaded.",
                    description.right - description.left);
         EXPECT_LE(text.cy, description.bottom - description.top);
-        // Longer than its place at every DPI (it ends in an ellipsis, as at 96 DPI), and never
-        // showing less of itself than there.
-        Place freeSpaceLabel{freeSpace, setup.ClientRectOf(IDC_FREE_SPACE), Kind::Check};
-        double shown = double(Room(freeSpaceLabel, dpi)) / double(Extent(fonts.plain, freeSpace).cx);
-        if (dpi == 96) freeSpaceShownAt96 = shown;
-        EXPECT_GE(shown, freeSpaceShownAt96 - 0.01);
-        EXPECT_LE(Extent(fonts.plain, freeSpace).cy, freeSpaceLabel.rect.bottom - freeSpaceLabel.rect.top);
 
         // Painted for the DPI: the cards' accent lines are as many pixels high as their frames are wide.
         Screenshot shot;
@@ -174,10 +207,11 @@ TEST(DpiSetting, TheWindowScalesAndEveryTextFitsItsPlace) {
                   HexColour(ColorAccent));
         EXPECT_EQ(HexColour(setup.Pixel(shot, At(12, dpi) - 1, At(78, dpi))), HexColour(ColorWindow));
 
-        // Open, it stays on the screen.
+        // Open, it stays on the screen (its pane shorter where the screen is too short for all of it).
         setup.Click(IDC_DETAILS_TOGGLE);
         ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_DETAILS_TOGGLE) == L"Hide details"; }));
-        EXPECT_EQ(setup.ClientSize().cy, At(660, dpi));
+        EXPECT_LE(setup.ClientSize().cy, At(660, dpi) + grown + 1);
+        EXPECT_GT(setup.ClientSize().cy, At(422, dpi) + grown + At(60, dpi));
         GetWindowRect(setup.Window(), &window);
         EXPECT_LE(window.bottom, GetSystemMetrics(SM_CYSCREEN));
         setup.Close();

@@ -74,3 +74,18 @@ BoxAnswerer::~BoxAnswerer() {
     stop_ = true;
     thread_.join();
 }
+
+// The window's own painting, as PrintWindow and the themed buttons get it.
+COLORREF PaintedPixel(int x, int y) {
+    HDC screen = GetDC(MainWindow);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, x + 1, y + 1);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(MainWindow, WM_PRINTCLIENT, WPARAM(dc), PRF_CLIENT);
+    COLORREF colour = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(MainWindow, screen);
+    return colour;
+}

@@ -24,6 +24,9 @@ class InProcessWindow {
     WindowState state_;
     bool made_ = false;
 };
+// A pixel of the window's own painting (client coordinates), as PrintWindow and the themed buttons
+// get it.
+COLORREF PaintedPixel(int x, int y);
 // Handles this thread's messages until the condition holds (false after the generous limit).
 bool PumpUntil(const std::function<bool()>& condition, int seconds = 60);
 

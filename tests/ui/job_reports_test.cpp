@@ -64,14 +64,14 @@ TEST(JobReports, AFloodOfOutputNeverKeepsInputAndPaintingWaiting) {
     // The Cancel button lights up under the pointer, and a click on it cancels. The pointer moves a
     // pixel between looks, as a hand on the mouse does: Wine can lose the button's hover when the
     // pointer arrives just as the pane is hidden for a moment to take text.
-    POINT cancel = setup.ClientToScreenPoint(579, 373);
+    POINT cancel = setup.ClientToScreenPoint(579, setup.Y(373));
     MovePointer(cancel.x, cancel.y);
     GradientLook hot = PrimaryButtonLook({.hot = true});
     int looks = 0;
     EXPECT_TRUE(WaitUntil(
         [&] {
             Screenshot shot = TakeScreenshot("reports-hot");
-            if (setup.Pixel(shot, 535, 360) == GradientRow(hot.top, hot.bottom, 1, 28)) return true;
+            if (setup.Pixel(shot, 535, setup.Y(360)) == GradientRow(hot.top, hot.bottom, 1, 28)) return true;
             MovePointer(cancel.x + (++looks % 2), cancel.y);
             return false;
         },
@@ -147,7 +147,7 @@ TEST(JobReports, TheOutcomeWaitsWhileTheCloseQuestionIsOpen) {
         MessageBoxWindow outcome = setup.WaitForBox();
         ASSERT_NE(outcome.box, nullptr);
         EXPECT_EQ(outcome.text.rfind(L"The build failed.", 0), 0u) << ToUtf8(outcome.text);
-        EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+        EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
         outcome.Press(IDOK);
     }
 }
@@ -168,7 +168,7 @@ TEST(JobReports, AFailureWhileMinimisedOpensThePaneOfTheRestoredWindow) {
     PostMessageW(setup.Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsIconic(setup.Window()); }, 30));
     EXPECT_EQ(setup.ClientSize().cx, 640);
-    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_EQ(setup.ClientSize().cy, setup.Y(660));
     EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
     RECT pane = setup.ClientRectOf(IDC_DETAILS_LOG);
     EXPECT_LE(pane.bottom, setup.ClientSize().cy) << "the pane lies inside the window";
@@ -241,7 +241,7 @@ TEST(JobReports, TheDiskSpaceQuestionShowsItsStatusAndClosingAnswersIt) {
         if (!close) {
             question.Press(IDNO);
             MessageBoxWindow outcome = setup.WaitForBox();
-            EXPECT_EQ(outcome.text, L"Not enough disk space.");
+            EXPECT_EQ(outcome.text, L"Not enough disk space.\n\nSetup's log: S:\\ui-space\\setup.log");
             outcome.Press(IDOK);
             continue;
         }
@@ -276,7 +276,7 @@ TEST(DetailsPane, TheOpenWindowNeverLeavesTheWorkArea) {
     EXPECT_EQ(open.top, top);
     EXPECT_EQ(open.bottom, GetSystemMetrics(SM_CYSCREEN));
     RECT pane = setup.ClientRectOf(IDC_DETAILS_LOG);
-    EXPECT_EQ(pane.top, 422);
+    EXPECT_EQ(pane.top, setup.Y(422));
     EXPECT_EQ(pane.bottom, setup.ClientSize().cy - 10);
     EXPECT_LT(pane.bottom - pane.top, 228);
     // At the very bottom even a short pane doesn't fit: the window moves up.

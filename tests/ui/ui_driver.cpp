@@ -4,6 +4,7 @@
 #include "services/text.h"
 #include "ui/controls.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <wincodec.h>
 #include <wrl/client.h>
@@ -67,6 +68,11 @@ void PointerAway() {
 
 void PressKey(const char* key) {
     RunUnix({"xdotool", "key", key});
+}
+
+void CuesOnlyWithTheKeyboard::Set(BOOL shown) {
+    SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(INT_PTR(shown)),
+                          SPIF_UPDATEINIFILE);
 }
 
 COLORREF Screenshot::At(int x, int y) const {
@@ -220,6 +226,7 @@ SetupWindow::SetupWindow(const std::vector<std::wstring>& args, const Environmen
             return window_ != nullptr || !Running();
         },
         120);
+    if (window_) growth_ = ClientSize().cy - 422;
 }
 
 SetupWindow::~SetupWindow() {
@@ -273,6 +280,24 @@ std::wstring SetupWindow::LongText(int id) const {
     return LongWindowText(Control(id), 30000);
 }
 
+bool SetupWindow::ShowsLastLine(int id) const {
+    HWND edit = Control(id);
+    auto ask = [&](UINT message, WPARAM wParam) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(edit, message, wParam, 0, SMTO_NORMAL, 30000, &result);
+        return LRESULT(result);
+    };
+    LRESULT lines = ask(EM_GETLINECOUNT, 0);
+    LRESULT last = lines - 1;
+    if (last > 0 && ask(EM_LINELENGTH, WPARAM(ask(EM_LINEINDEX, WPARAM(last)))) == 0) --last;
+    if (last < 1) return true;
+    int y = short(HIWORD(ask(EM_POSFROMCHAR, WPARAM(ask(EM_LINEINDEX, WPARAM(last))))));
+    int above = short(HIWORD(ask(EM_POSFROMCHAR, WPARAM(ask(EM_LINEINDEX, WPARAM(last - 1))))));
+    RECT client{};
+    GetClientRect(edit, &client);
+    return y >= 0 && y + (y - above) <= client.bottom;
+}
+
 bool SetupWindow::Checked(int id) const {
     DWORD_PTR state = 0;
     SendMessageTimeoutW(Control(id), BM_GETCHECK, 0, 0, SMTO_NORMAL, 10000, &state);
@@ -313,6 +338,21 @@ COLORREF SetupWindow::Pixel(const Screenshot& shot, int x, int y) const {
 
 void SetupWindow::Click(int id) const {
     PostMessageW(Control(id), BM_CLICK, 0, 0);
+}
+
+std::wstring SetupWindow::TipOver(int id, int seconds) const {
+    RECT rect = ClientRectOf(id);
+    POINT middle = ClientToScreenPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    MovePointer(middle.x - 1, middle.y);
+    MovePointer(middle.x, middle.y);
+    HWND tip = nullptr;
+    WaitUntil(
+        [&] {
+            tip = FindProcessWindow(child_.Id(), TOOLTIPS_CLASSW, nullptr);
+            return tip != nullptr;
+        },
+        seconds);
+    return tip ? WindowText(tip) : std::wstring();
 }
 
 void SetupWindow::ClickWithPointer(int id, int clicks) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Drives the real GravelornSetup.exe window the way a person does, on the X display of the run.
 #include "tests/support/test_support.h"
+#include "ui/layout.h"
 
 #include <windows.h>
 
@@ -26,6 +27,16 @@ void MovePointer(int x, int y);
 void PointerAway();
 // Keys as xdotool names them ("Tab", "shift+Tab", "Return"), to the window that has the keyboard.
 void PressKey(const char* key);
+
+// The system shows keyboard cues only once the keyboard is used (Windows' default) while it lives.
+class CuesOnlyWithTheKeyboard {
+  public:
+    CuesOnlyWithTheKeyboard() { Set(FALSE); }
+    ~CuesOnlyWithTheKeyboard() { Set(TRUE); }
+
+  private:
+    static void Set(BOOL shown);
+};
 
 // The whole X screen, as `import -window root` takes it.
 struct Screenshot {
@@ -61,11 +72,18 @@ class SetupWindow {
     SetupWindow& operator=(const SetupWindow&) = delete;
 
     bool Started() const { return window_ != nullptr; }
+    // At 96 DPI: how much taller than its design the window opened, as a label that takes a second
+    // line in the system's font makes it (everything below that line moves down by it).
+    int Growth() const { return growth_; }
+    // The design's y at 96 DPI where the window's layout puts it: moved by the growth below its line.
+    int Y(int designY) const { return designY >= GrowthLine ? designY + growth_ : designY; }
     HWND Window() const { return window_; }
     HWND Control(int id) const;
     std::wstring Text(int id) const;
     // The whole text of a control however long (the details pane).
     std::wstring LongText(int id) const;
+    // The last line of a multi-line edit's text is in its view.
+    bool ShowsLastLine(int id) const;
     bool Checked(int id) const;
     bool Enabled(int id) const;
     bool Visible(int id) const;
@@ -95,6 +113,8 @@ class SetupWindow {
     // limit.
     HWND WaitForDialog(const wchar_t* caption, int seconds = 120) const;
     bool BoxShown() const;
+    // The text of the tip that shows once the pointer rests on the control, or empty after the limit.
+    std::wstring TipOver(int id, int seconds = 30) const;
     testing::AssertionResult WaitForExit(DWORD& exitCode, int seconds = 120);
     bool Running() const { return child_.Running(); }
     DWORD ProcessId() const { return child_.Id(); }
@@ -104,6 +124,7 @@ class SetupWindow {
   private:
     Child child_;
     HWND window_ = nullptr;
+    int growth_ = 0;
 };
 
 inline constexpr wchar_t Caption[] = L"Gravelorn Ashvane Setup";

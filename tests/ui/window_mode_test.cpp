@@ -31,7 +31,7 @@ TEST(WindowInstall, WholeInstallThenPlay) {
     ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
     FillIn(setup, WorldDir() / L"disc", folder);
     setup.Click(IDC_INSTALL);
-    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_INSTALL) != L"Install"; }));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_INSTALL) != L"&Install"; }));
     std::wstring caption = setup.Text(IDC_INSTALL);
     if (caption == L"Cancel") {
         for (int id :
@@ -46,10 +46,10 @@ TEST(WindowInstall, WholeInstallThenPlay) {
     EXPECT_EQ(box.text, done);
     EXPECT_TRUE(box.Has(IDOK));
     EXPECT_EQ(setup.Text(IDC_STATUS), done);
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Update");
     EXPECT_TRUE(setup.Visible(IDC_PLAY));
     EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 100);
-    EXPECT_EQ(setup.ClientSize().cy, 422) << "a success leaves the details pane closed";
+    EXPECT_EQ(setup.ClientSize().cy, setup.Y(422)) << "a success leaves the details pane closed";
     std::vector<std::wstring> lines = PaneLines(setup);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), done);
@@ -97,6 +97,11 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     FillIn(setup, WorldDir() / L"disc.iso", (temp / L"install").wstring() + L". ");
     setup.Click(IDC_SHORTCUT);
     ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
+    // Low on the screen, where the pane that opens has less than its whole height.
+    RECT window{};
+    GetWindowRect(setup.Window(), &window);
+    int top = GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top) - 120;
+    SetWindowPos(setup.Window(), nullptr, window.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
@@ -105,14 +110,15 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     EXPECT_EQ(message.rfind(L"The build failed.", 0), 0u) << ToUtf8(message);
     EXPECT_EQ(box.text, message + L"\n\nSetup's log: " + (temp / L"install" / L"setup.log").wstring());
     EXPECT_EQ(setup.ClientSize().cx, 640);
-    EXPECT_EQ(setup.ClientSize().cy, 660);
+    EXPECT_LT(setup.ClientSize().cy, setup.Y(660));
     EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
     EXPECT_EQ(setup.Text(IDC_DETAILS_TOGGLE), L"Hide details");
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     EXPECT_FALSE(setup.Visible(IDC_PLAY));
     EXPECT_EQ(SendMessageW(setup.Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 0);
     std::vector<std::wstring> lines = PaneLines(setup);
     EXPECT_TRUE(HasLine(lines, L"FAILED: build/obj/app/Main.OBJ"));
+    EXPECT_TRUE(setup.ShowsLastLine(IDC_DETAILS_LOG)) << "the pane shows the end of the log";
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), message);
     EXPECT_EQ(lines.front(), L"Gravelorn Ashvane Setup, installing to " + (temp / L"install").wstring());
@@ -164,9 +170,11 @@ TEST(WindowInstall, ABoxShortensOnlyThePathsOfItsMessage) {
                         L" already exists and isn't a copy of the project. Choose another folder.\n\nSetup's "
                         L"log: " +
                         ShortenPath((folder / L"setup.log").wstring()));
-    EXPECT_EQ(setup.Text(IDC_STATUS),
-              checkout.wstring() +
-                  L" already exists and isn't a copy of the project. Choose another folder.");
+    // The status line has room for two lines of it; the whole of it is in the line's tip.
+    const std::wstring message =
+        checkout.wstring() + L" already exists and isn't a copy of the project. Choose another folder.";
+    EXPECT_EQ(setup.Text(IDC_STATUS), message);
+    EXPECT_EQ(setup.TipOver(IDC_STATUS), message);
 }
 
 TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
@@ -202,7 +210,7 @@ TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     EXPECT_EQ(box.text, L"Cancelled.");
     EXPECT_TRUE(WaitUntil([&] { return AllEnded(pids); }, 30)) << "the build's processes outlived the cancel";
     EXPECT_EQ(setup.Text(IDC_STATUS), L"Cancelled.");
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Install");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     std::vector<std::wstring> lines = PaneLines(setup);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"Cancelled.");
@@ -289,7 +297,7 @@ TEST(WindowInstall, AFloodOfBuildOutputDoesNotJamTheWindow) {
     MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
     EXPECT_EQ(box.text, L"Done. Start the game with the launcher.");
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Update");
     int length = int(setup.LongText(IDC_DETAILS_LOG).size());
     EXPECT_LE(length, 400000 + 200) << "the pane sheds its oldest text";
     EXPECT_GT(length, 300000 - 200);
