@@ -1,7 +1,10 @@
 #include "install/build.h"
 
+#include "install/build_progress.h"
 #include "install/leftovers.h"
 #include "install/stages.h"
+#include "services/console.h"
+#include "services/files.h"
 #include "services/process.h"
 #include "services/report.h"
 #include "services/text.h"
@@ -73,23 +76,38 @@ static std::optional<int32_t> StepCounterPercentage(const StepCounterMatch& matc
     return Percentage(int64_t(*done) * 100 / *total);
 }
 
+static bool IsFailureReason(std::string_view line) {
+    return line.starts_with("error:") || line.starts_with("FAILED:") || line.starts_with("fatal:");
+}
+
+static std::wstring CleanText(std::string_view line) {
+    std::string clean;
+    CleanLine(line, clean);
+    return FromUtf8(clean);
+}
+
 // Every rule is anchored at the start of the line, so its first byte tells which one may apply:
 // a build prints thousands of lines that none of them does.
 BuildLineReport BuildLineParser::Parse(const std::string& line) const {
+    using Kind = BuildLineReport::Kind;
     if (line.empty()) return {};
     const char first = line[0];
     std::optional<int32_t> percent;
+    Kind kind = Kind::Percentage;
     if (first == '=') {
         if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
-            return {BuildLineReport::Kind::Status, FromUtf8(std::string_view(line).substr(4)), 0};
+            return {Kind::Status, FromUtf8(std::string_view(line).substr(4)), 0};
     } else if (first == '[') {
         if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
             percent = StepCounterPercentage(*counter);
+        kind = Kind::StepCounter;
     } else if (IsSpace(first) || (first >= '0' && first <= '9')) {
         if (std::optional<std::string_view> digits = MatchPercentage(line)) percent = ParseCount(*digits);
+    } else if ((first == 'e' || first == 'F' || first == 'f') && IsFailureReason(line)) {
+        return {Kind::FailureReason, CleanText(line), 0};
     }
     if (!percent) return {};
-    return {BuildLineReport::Kind::Percent, {}, *percent};
+    return {kind, {}, *percent};
 }
 
 std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracted) {
@@ -98,24 +116,66 @@ std::wstring BuildArguments(const std::wstring& source, bool gameAlreadyExtracte
     return command;
 }
 
+// What the build's lines have told so far.
+struct BuildWatch {
+    BuildPhases phases;
+    int shownPercent = -1;
+    std::wstring reason;
+};
+
+static CountKind CountKindOf(BuildLineReport::Kind kind) {
+    return kind == BuildLineReport::Kind::StepCounter ? CountKind::StepCounter : CountKind::Percentage;
+}
+
 // A percentage the build repeats changes nothing shown (the bar has it, and a console figure that
 // hasn't grown isn't printed), so it isn't reported again; after a status the bar is a marquee,
 // and the next percentage is reported whatever it is. 0 is no exception: on the console a report
 // of 0 always prints, and the first lines of a build of thousands of steps are all at 0%.
-static void Report(const BuildLineReport& report, int& shownPercent) {
+static void Report(const BuildLineReport& report, BuildWatch& watch) {
     switch (report.kind) {
     case BuildLineReport::Kind::Status:
-        PostToUi(MsgStatus, report.status, 0);
+        PostToUi(MsgStatus, report.text, 0);
         ShowUnmeasuredProgress();
-        shownPercent = -1;
+        watch.shownPercent = -1;
         break;
-    case BuildLineReport::Kind::Percent:
-        if (report.percent == shownPercent) break;
-        ReportStepProgress(report.percent);
-        shownPercent = report.percent;
+    case BuildLineReport::Kind::StepCounter:
+    case BuildLineReport::Kind::Percentage: {
+        // Every count moves the phases, even one the bar already shows.
+        double fraction = watch.phases.Fraction(CountKindOf(report.kind), report.percent);
+        if (report.percent == watch.shownPercent) break;
+        ReportStepProgress(report.percent, fraction);
+        watch.shownPercent = report.percent;
         break;
+    }
+    case BuildLineReport::Kind::FailureReason: watch.reason = report.text; break;
     case BuildLineReport::Kind::Nothing: break;
     }
+}
+
+std::wstring ShortReason(const std::wstring& reason) {
+    constexpr size_t Most = 200;
+    if (reason.size() <= Most) return reason;
+    size_t keep = Most - 3;
+    // Never half of a character that takes two UTF-16 units.
+    if (reason[keep - 1] >= 0xD800 && reason[keep - 1] <= 0xDBFF) --keep;
+    return reason.substr(0, keep) + L"...";
+}
+
+static bool EndsSentence(const std::wstring& text) {
+    return !text.empty() && (text.back() == L'.' || text.back() == L'!' || text.back() == L'?');
+}
+
+std::wstring BuildFailedMessage(const std::wstring& reason, bool windowMode, bool launcherBuilt) {
+    std::wstring message = L"The build failed. ";
+    message += windowMode ? L"The details below (also in setup.log) say why; "
+                          : L"The log above (also in setup.log) says why; ";
+    message += launcherBuilt
+                   ? L"Help > Report a bug in the launcher, or a GitHub issue with setup.log attached, "
+                     L"gets it looked at."
+                   : L"a GitHub issue with setup.log attached gets it looked at.";
+    if (reason.empty()) return message;
+    std::wstring start = ShortReason(reason);
+    return start + (EndsSentence(start) ? L" " : L". ") + message;
 }
 
 void RemoveBuildMarker(const Job& job) {
@@ -132,16 +192,18 @@ void RunBuild(const Job& job) {
     const LeftoverRecording leftovers(job.checkoutFolder);
     Stage(L"Building (the first build takes 10-30 minutes)");
     const BuildLineParser parser;
-    int shownPercent = -1;
-    DWORD exitCode = RunProcess(job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
-                                job.checkoutFolder.wstring(),
-                                [&](const std::string& line) { Report(parser.Parse(line), shownPercent); });
+    BuildWatch watch;
+    // A build that finished is kept, even when a cancel came as it did: a cancel ends the build
+    // with exit code 1, so 0 means it got to its end.
+    DWORD exitCode = RunProcess(
+        job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
+        job.checkoutFolder.wstring(), [&](const std::string& line) { Report(parser.Parse(line), watch); }, {},
+        WhenCancelled::KeepASuccess);
     if (exitCode == 0) {
         leftovers.Finish();
         return;
     }
     // A full drive makes the build fail somewhere in its middle: say so rather than ask for a report.
     if (DriveNearlyFull(job.installFolder)) throw Failed(BuildDiskFullMessage(job.installFolder));
-    throw Failed(L"The build failed. The log above (also in setup.log) says why; Help > Report a bug in the "
-                 L"launcher, or a GitHub issue with setup.log attached, gets it looked at.");
+    throw Failed(BuildFailedMessage(watch.reason, !ConsoleMode, Exists(LauncherPathIn(job.checkoutFolder))));
 }

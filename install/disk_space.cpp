@@ -5,6 +5,8 @@
 #include "services/console.h"
 #include "services/failed.h"
 #include "services/report.h"
+#include "services/text.h"
+#include "services/write_failure.h"
 
 #include <windows.h>
 
@@ -25,9 +27,10 @@ std::wstring LowSpaceLogLine(std::uint64_t freeBytes, std::uint64_t neededBytes)
            L" GB is needed. Trying anyway.";
 }
 
-std::wstring LowSpaceQuestion(std::uint64_t freeBytes, std::uint64_t neededBytes) {
-    return L"The drive has " + WholeGiB(freeBytes) + L" GB free; about " + WholeGiB(neededBytes) +
-           L" GB is needed. Continue anyway?";
+std::wstring LowSpaceQuestion(std::uint64_t freeBytes, std::uint64_t neededBytes, const std::wstring& drive) {
+    return L"The drive " + drive + L" has " + FormatSize(freeBytes) + L" free; about " +
+           FormatSize(neededBytes) + L" is needed. Choose a folder on another drive, or free up space on " +
+           drive + L".\n\nContinue anyway?";
 }
 
 void CheckDiskSpace(const Job& job) {
@@ -40,7 +43,7 @@ void CheckDiskSpace(const Job& job) {
         return;
     }
     PostToUi(MsgStatus, L"Checking disk space...", 0);
-    if (AskYesNo(LowSpaceQuestion(available.QuadPart, needed))) return;
+    if (AskYesNo(LowSpaceQuestion(available.QuadPart, needed, DriveOf(job.installFolder)))) return;
     // Closing the window answers the question No while it cancels the job.
     CheckCancelled();
     throw Failed(L"Not enough disk space.");

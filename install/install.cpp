@@ -2,6 +2,7 @@
 #include "install/stages.h"
 
 #include "install/path_limit.h"
+#include "services/console.h"
 #include "services/files.h"
 #include "services/log.h"
 #include "services/report.h"
@@ -34,24 +35,21 @@ static void OpenJobLog(const Job& job) {
     if (!message.text.empty()) throw Failed(std::move(message));
 }
 
-static void CheckSource(const Job& job) {
-    if (job.gameAlreadyExtracted) return;
-    if (job.choices.source.empty() || !Exists(job.choices.source))
-        throw Failed(L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
-}
-
 static void RunStages(Job& job, FolderLock& lock) {
     std::wstring tooLong = InstallFolderTooLongMessage(job.choices.installFolder);
     if (!tooLong.empty()) throw Failed(tooLong);
     // Before anything in the folder is created or changed; the already-built answer needs none.
     lock = LockInstallFolder(job.installFolder, job.choices.installFolder);
-    CreateInstallFolder(job);
-    OpenJobLog(job);
-    Log(L"Gravelorn Ashvane Setup, installing to " + job.choices.installFolder);
     job.checkoutFolder = job.installFolder / CheckoutFolderName;
     job.toolsFolder = job.installFolder / ToolsFolderName;
     job.gameAlreadyExtracted = Exists(ExtractedGameMarker(job.checkoutFolder));
-    CheckSource(job);
+    // A wrong disc is found before any download or build. The window makes nothing for it; a parent
+    // program may read setup.log, so console mode has the folder and the log first.
+    if (!ConsoleMode) CheckDisc(job);
+    CreateInstallFolder(job);
+    OpenJobLog(job);
+    Log(L"Gravelorn Ashvane Setup, installing to " + job.choices.installFolder);
+    if (ConsoleMode) CheckDisc(job);
     CheckDiskSpace(job);
     SetProgressSlice(0.0, 0.15);
     PrepareTools(job);

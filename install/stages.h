@@ -2,6 +2,7 @@
 #include "install/job.h"
 
 // The stages of a job, in the order Install runs them; each throws Failed to end the job.
+void CheckDisc(const Job& job);
 void CheckDiskSpace(const Job& job);
 void PrepareTools(Job& job);
 // False when an update broke off half way and the code was taken back to the commit it had: the

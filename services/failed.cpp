@@ -11,5 +11,5 @@ void ClearCancelRequest() {
 }
 
 void CheckCancelled() {
-    if (CancelRequested) throw Failed(L"Cancelled.");
+    if (CancelRequested) throw Failed(CancelledMessage);
 }

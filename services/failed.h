@@ -29,5 +29,7 @@ class Failed {
 extern std::atomic<bool> CancelRequested;
 void RequestCancel();
 void ClearCancelRequest();
-// Ends the job with "Cancelled." once a cancel was asked for.
+// The message of a job that ended because the user cancelled it.
+inline constexpr wchar_t CancelledMessage[] = L"Cancelled.";
+// Ends the job with CancelledMessage once a cancel was asked for.
 void CheckCancelled();

@@ -184,13 +184,23 @@ static std::nullopt_t ReadFailure(unsigned long* error) {
 }
 
 std::optional<std::string> ReadFileStart(const fs::path& file, size_t limit, unsigned long* error) {
+    return ReadFilePart(file, 0, limit, error);
+}
+
+std::optional<std::string> ReadFilePart(const fs::path& file, std::uint64_t offset, size_t limit,
+                                        unsigned long* error) {
     UniqueFile in(CreateFileW(LongPath(file).c_str(), GENERIC_READ, SmallFileSharing, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in) return ReadFailure(error);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(in.get(), &size)) return ReadFailure(error);
+    const std::uint64_t length = std::uint64_t(size.QuadPart);
+    if (offset >= length) return std::string();
+    LARGE_INTEGER at{};
+    at.QuadPart = LONGLONG(offset);
+    if (offset > 0 && !SetFilePointerEx(in.get(), at, nullptr, FILE_BEGIN)) return ReadFailure(error);
     // Sized by the file, not by the limit: most limits are far beyond what the file holds.
-    std::string bytes(size_t(std::min<std::uint64_t>(std::uint64_t(size.QuadPart), limit)), '\0');
+    std::string bytes(size_t(std::min<std::uint64_t>(length - offset, limit)), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
         DWORD read = 0;

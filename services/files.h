@@ -61,6 +61,10 @@ bool RemoveEmptyFolder(const fs::path& folder);
 // opened or read; `error`, when given, then says why (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
 // when it isn't there).
 std::optional<std::string> ReadFileStart(const fs::path& file, size_t limit, unsigned long* error = nullptr);
+// The same for the `limit` bytes from `offset` on (fewer where the file ends sooner, none past its
+// end), for a look at a few bytes of a large file such as a disc image.
+std::optional<std::string> ReadFilePart(const fs::path& file, std::uint64_t offset, size_t limit,
+                                        unsigned long* error = nullptr);
 // Makes `bytes` the whole content of `file`: written under a temporary name beside it, flushed to
 // the disk, then put in its place by one rename, so that a kill at any instant leaves the old
 // content or the new one and never part of either. False when it couldn't, with the old file as

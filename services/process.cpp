@@ -370,7 +370,7 @@ void EndLeftovers(HANDLE child, const std::wstring& name) {
 } // namespace
 
 DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
-                 const LineHandler& handler, const std::wstring& environment) {
+                 const LineHandler& handler, const std::wstring& environment, WhenCancelled whenCancelled) {
     const std::wstring tail = arguments.empty() ? std::wstring() : L" " + arguments;
     Log(L"$ " + WithoutCredentials(ProgramName(program) + tail));
     PipedChild child = StartInJob(program, Quote(program.wstring()) + tail, workingDirectory, environment);
@@ -393,6 +393,6 @@ DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const s
     }
     DWORD exitCode = WaitForExitCode(process);
     EndLeftovers(process, ProgramName(program));
-    CheckCancelled();
+    if (exitCode != 0 || whenCancelled == WhenCancelled::EndTheJob) CheckCancelled();
     return exitCode;
 }

@@ -63,12 +63,19 @@ inline constexpr ULONGLONG AfterExitMostMs = 3000;
 // The program's name as the log shows it: "git" for C:\Program Files\Git\cmd\git.exe.
 std::wstring ProgramName(const fs::path& program);
 
+// What a cancel that came while a child ran does once the child has gone: end the job, or, for a
+// child that still exited with 0 (it got to its end: a cancel ends children with exit code 1),
+// leave the job to go on.
+enum class WhenCancelled { EndTheJob, KeepASuccess };
+
 // Runs `program`, a full path (nothing is looked up, so no other file of that name can stand in
 // for it), with `arguments`: hidden, inside JobObject from its first instruction, stdout and
 // stderr in one pipe whose lines go to the handler and the log. The log shows "$ " + the
 // program's name + the arguments. The child's exit ends the wait: what is left in the pipe is
 // read, then whatever the child left running is ended. Returns the child's exit code; throws
-// Failed when it can't start or on cancel. `environment`, when not empty, is the child's whole
-// environment block (services/environment.h); otherwise it gets this process's.
+// Failed when it can't start, or on cancel as `whenCancelled` says. `environment`, when not empty,
+// is the child's whole environment block (services/environment.h); otherwise it gets this
+// process's.
 DWORD RunProcess(const fs::path& program, const std::wstring& arguments, const std::wstring& workingDirectory,
-                 const LineHandler& handler = {}, const std::wstring& environment = {});
+                 const LineHandler& handler = {}, const std::wstring& environment = {},
+                 WhenCancelled whenCancelled = WhenCancelled::EndTheJob);

@@ -14,8 +14,13 @@ namespace {
 // Written by the job's thread alone (console mode has no other), through the functions below.
 std::wstring CurrentStatus;
 double LastProgress = -1.0;
+std::wstring LastProgressLine;
 double ProgressBase = 0.0;
 double ProgressSpan = 0.0;
+
+// The figure is 1 only in "progress 1 Built": three decimals would round a figure just below 1 up
+// to 1.000, which a parent could take for the end.
+constexpr double MostBeforeTheEnd = 0.999;
 } // namespace
 
 void SetMainWindow(HWND window) {
@@ -30,6 +35,7 @@ void SetProgressSlice(double base, double span) {
 void ResetProgress() {
     CurrentStatus.clear();
     LastProgress = -1.0;
+    LastProgressLine.clear();
     SetProgressSlice(0.0, 0.0);
 }
 
@@ -129,18 +135,26 @@ std::wstring ProgressLine(double overall, const std::wstring& status) {
 
 void ReportProgress(double fraction) {
     double c = std::clamp(fraction, 0.0, 1.0);
-    double a = std::clamp(ProgressSpan * c + ProgressBase, 0.0, 1.0);
+    double a = std::clamp(ProgressSpan * c + ProgressBase, 0.0, MostBeforeTheEnd);
     if (fraction > 0 && a < LastProgress + 0.005) return;
     a = std::max(a, LastProgress);
     LastProgress = a;
-    ConsoleWrite(ProgressLine(a, CurrentStatus));
+    // A line that tells the parent nothing new (the same figure and status again) isn't written.
+    std::wstring line = ProgressLine(a, CurrentStatus);
+    if (line == LastProgressLine) return;
+    ConsoleWrite(line);
+    LastProgressLine = std::move(line);
 }
 
 void ReportStepProgress(int percent) {
+    ReportStepProgress(percent, percent / 100.0);
+}
+
+void ReportStepProgress(int percent, double stageFraction) {
     if (!ConsoleMode)
         PostReport(MsgProgress, WPARAM(INT_PTR(percent)));
     else if (percent >= 0)
-        ReportProgress(percent / 100.0);
+        ReportProgress(stageFraction);
 }
 
 void ShowUnmeasuredProgress() {

@@ -13,9 +13,10 @@
 extern HWND MainWindow;
 void SetMainWindow(HWND window);
 
-// Console mode's progress (the status after each line's figure, the last figure printed, and the
-// slice of the overall progress that the current stage owns) is this file's own; it changes only
-// through the functions here.
+// Console mode's progress (the status after each line's figure, the last figure and line printed,
+// and the slice of the overall progress that the current stage owns) is this file's own; it changes
+// only through the functions here. A figure never goes down, reaches 1 only in "progress 1 Built"
+// (written by the job itself), and no progress line repeats the one before it.
 void SetProgressSlice(double base, double span);
 // A new job's progress: nothing shown yet, no status and no slice.
 void ResetProgress();
@@ -40,6 +41,9 @@ void Stage(const std::wstring& title);
 void ReportProgress(double fraction);
 // A step's own percentage (0..100), or -1 when it cannot be measured.
 void ReportStepProgress(int percent);
+// The same for a step that maps its percentage onto the stage itself: the window's bar shows the
+// percentage, the console's figure the stage's fraction.
+void ReportStepProgress(int percent, double stageFraction);
 // Window mode only: the bar shows activity without a position.
 void ShowUnmeasuredProgress();
 // Window mode: hands the job's outcome to the window, with the paths its message names.

@@ -226,7 +226,7 @@ bool WithinDoubleClick(DWORD first, DWORD second) {
 void StartOrCancel(WindowState& state) {
     if (!state.InstallRunning)
         Start(state);
-    else if (!WithinDoubleClick(state.StartedAt, DWORD(GetMessageTime())))
+    else
         Cancel();
 }
 
@@ -236,6 +236,22 @@ void OpenLog() {
     std::wstring log = LogPathIn(CanonicalPath(folder)).wstring();
     // In its own program (a text editor) where the system has one; otherwise nothing happens.
     if (IsExistingFile(log)) ShellExecuteW(MainWindow, L"open", log.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool WorkerFinishedJob(const WindowState& state) {
+    HANDLE finished = state.WorkerFinished.get();
+    return finished && WaitForSingleObject(finished, 0) == WAIT_OBJECT_0;
+}
+
+static constexpr wchar_t WhatCancelKeeps[] =
+    L"The downloads and the source code are kept, and Install continues from there next time.";
+
+std::wstring StopInstallQuestion() {
+    return std::wstring(L"Stop the install? ") + WhatCancelKeeps;
+}
+
+std::wstring CancelledBoxText() {
+    return std::wstring(CancelledMessage) + L" " + WhatCancelKeeps;
 }
 
 void StartLauncher() {

@@ -13,7 +13,10 @@ void BrowseFolder();
 // The folder picker, opening at the folder `typed` names (or the nearest one above it that exists);
 // empty when nothing was picked.
 std::wstring PickFolder(const std::wstring& typed);
+// Starts a job after the checks, or cancels the running one at once (the window asks first).
 void StartOrCancel(WindowState& state);
+// The worker has ended its job: its outcome is on its way or shown.
+bool WorkerFinishedJob(const WindowState& state);
 void StartLauncher();
 // setup.log of the folder in the window, in its own program; nothing when there is none.
 void OpenLog();
@@ -29,3 +32,6 @@ bool HasNonAscii(const std::wstring& text);
 // Two clicks at these message times are one double-click (the second one is no cancel).
 bool WithinDoubleClick(DWORD first, DWORD second);
 UserMessage DeleteDiscImageQuestion(const std::wstring& source);
+// The question before a cancel and the box after one, both saying what a cancel keeps.
+std::wstring StopInstallQuestion();
+std::wstring CancelledBoxText();

@@ -32,6 +32,8 @@ inline constexpr UINT_PTR ReportsSafetyTimer = 2;
 // The install folder is checked again this long after typing in it stops.
 inline constexpr UINT_PTR FolderCheckTimer = 3;
 inline constexpr UINT FolderCheckDelayMs = 500;
+// A full bar of a job that goes on turns to activity without a position when this is due.
+inline constexpr UINT_PTR FullBarTimer = 4;
 
 // Window properties whose presence changes a control's look: a hint's dim text, the primary button,
 // a check box whose label wraps to more lines where it doesn't fit one.

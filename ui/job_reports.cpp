@@ -50,9 +50,22 @@ void Show(WindowState& state, WindowReport& report, HWND pane, Latest& latest) {
     }
 }
 
+// A bar left full while the job goes on (a build working on after a phase's last step, an archive
+// being checked after its download) would say the job is done: once it has stayed full this long
+// without a new figure it shows activity instead.
+constexpr UINT FullBarPatienceMs = 1000;
+
+void WatchFullBar(const WindowState& state, int value) {
+    if (state.InstallRunning && value >= 100)
+        SetTimer(MainWindow, FullBarTimer, FullBarPatienceMs, nullptr);
+    else
+        KillTimer(MainWindow, FullBarTimer);
+}
+
 // The bar and the taskbar button at a step's percentage, or showing activity without a position
 // for a negative one.
 void SetProgress(WindowState& state, int value) {
+    WatchFullBar(state, value);
     HWND bar = Control(IDC_PROGRESS);
     LONG style = GetWindowLongW(bar, GWL_STYLE);
     if (state.InstallRunning)
@@ -89,6 +102,10 @@ void ShowSuccess(const WindowState& state, const UserMessage& message) {
 // cancelled only says so).
 void ShowFailure(WindowState& state, UserMessage message) {
     if (!state.DetailsShown) ShowDetails(state, true);
+    if (message.text == CancelledMessage) {
+        ShowBox(CancelledBoxText(), MB_ICONINFORMATION);
+        return;
+    }
     std::wstring log = LogPathIn(state.JobFolder).wstring();
     if (!CancelRequested && !state.JobFolder.empty() && IsExistingFile(log)) {
         message.text += L"\n\nSetup's log: " + log;
@@ -160,6 +177,12 @@ LRESULT TakePostedReport(WindowState& state, UINT message, WPARAM wParam, LPARAM
 
 bool ReportsShown(const WindowState& state) {
     return (state.Taken.empty() || OutcomeNext(state)) && state.Pane.InStep() && WindowReports.Empty();
+}
+
+LRESULT FullBarWaited(WindowState& state) {
+    KillTimer(MainWindow, FullBarTimer);
+    if (state.InstallRunning) SetProgress(state, -1);
+    return 0;
 }
 
 void HoldOutcome(WindowState& state, bool hold) {

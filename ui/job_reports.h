@@ -16,7 +16,10 @@ bool ReportsShown(const WindowState& state);
 // others in order.
 LRESULT TakePostedReport(WindowState& state, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The job's outcome waits while the close question is open; afterwards it is shown, or dropped when
-// the window closes.
+// FullBarTimer: the bar has been full for a while and the job goes on.
+LRESULT FullBarWaited(WindowState& state);
+
+// The job's outcome waits while the close or cancel question is open; afterwards it is shown, or
+// dropped when the window closes.
 void HoldOutcome(WindowState& state, bool hold);
 void DropOutcomes(WindowState& state);

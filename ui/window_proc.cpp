@@ -14,23 +14,39 @@
 #include "ui/tips.h"
 #include "ui/window_state.h"
 
-// Closing while a job runs asks first; the job's outcome waits meanwhile, and is not shown when
-// the answer is Yes (even if the job has ended by then).
+// A question about the running job: No is the default, so that Enter never ends a long build.
+// The job's outcome waits while it is open (a box over the question would hide it); closing drops
+// it before it could show.
+static bool AskAboutTheJob(WindowState& state, const std::wstring& question, bool closing) {
+    state.Asking = true;
+    HoldOutcome(state, true);
+    bool yes = ShowBox(question, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES;
+    if (yes && closing) DropOutcomes(state);
+    HoldOutcome(state, false);
+    state.Asking = false;
+    return yes;
+}
+
+// Closing while a job runs asks first; on Yes the outcome is not shown (even if the job has ended
+// by then).
 static LRESULT OnClose(WindowState& state) {
     if (state.Asking || state.Closing) return 0;
-    if (state.InstallRunning) {
-        state.Asking = true;
-        HoldOutcome(state, true);
-        bool stop = ShowBox(L"Setup is still running. Stop it?", MB_ICONQUESTION | MB_YESNO) == IDYES;
-        if (stop) DropOutcomes(state);
-        HoldOutcome(state, false);
-        state.Asking = false;
-        if (!stop) return 0;
-    }
+    if (state.InstallRunning && !AskAboutTheJob(state, L"Setup is still running. Stop it?", true)) return 0;
     DropOutcomes(state);
     EndJob(state);
     DestroyWindow(MainWindow);
     return 0;
+}
+
+// Cancel asks first too: one click would end a build of half an hour. A job that ended while the
+// question was open isn't cancelled; its outcome shows. The second click of a double-click on
+// Install is no cancel.
+static void OnInstallButton(WindowState& state) {
+    if (state.InstallRunning) {
+        if (state.Asking || WithinDoubleClick(state.StartedAt, DWORD(GetMessageTime()))) return;
+        if (!AskAboutTheJob(state, StopInstallQuestion(), false) || WorkerFinishedJob(state)) return;
+    }
+    StartOrCancel(state);
 }
 
 static LRESULT OnDestroy(WindowState& state) {
@@ -45,6 +61,7 @@ static LRESULT OnTimer(WindowState& state, HWND window, WPARAM wParam, LPARAM lP
         CheckFolder(state);
         return 0;
     }
+    if (wParam == FullBarTimer) return FullBarWaited(state);
     return DefWindowProcW(window, WM_TIMER, wParam, lParam);
 }
 
@@ -116,7 +133,7 @@ static bool OnCommand(WindowState& state, WPARAM wParam) {
     case IDC_FOLDER_PATH: OnFolderEdit(state, HIWORD(wParam)); return true;
     case IDC_FOLDER_BROWSE: BrowseFolderAndCheck(state); return true;
     case IDC_OPEN_LOG: OpenLog(); return true;
-    case IDC_INSTALL: StartOrCancel(state); return true;
+    case IDC_INSTALL: OnInstallButton(state); return true;
     case IDC_PLAY: StartLauncher(); return true;
     case IDC_SOURCE_ISO:
     case IDC_SOURCE_FOLDER: ChooseSourceType(state); return true;

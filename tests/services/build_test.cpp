@@ -41,27 +41,43 @@ std::string Repeated(const std::string& line, int times) {
     return lines;
 }
 
+double Figure(const std::string& line) {
+    return std::stod(line.substr(9));
+}
+
 } // namespace
 
 // The first steps of a long build are all at 0%, and a build repeats a percentage whenever its
-// steps outnumber a hundred: neither may print the same progress line again.
-TEST(BuildProgress, ARepeatedPercentagePrintsNoFurtherLine) {
-    const std::vector<std::string> expected{
-        "progress 0.200 Building (the first build takes 10-30 minutes)\n",
-        "progress 0.200 Compiling\n",
-        "progress 0.200 Compiling\n", // the bar leaves its marquee for 0%
-        "progress 0.208 Compiling\n",
-        "progress 0.600 Compiling\n",
-        "progress 0.600 Linking\n",
-        "progress 0.600 Linking\n",
-        "progress 1.000 Linking\n",
-    };
+// steps outnumber a hundred: neither may print a further line. Each counted phase goes on from
+// where the last one stopped (a counter that starts again is no step back), and none of them takes
+// the figure to 1, which is the finished build's alone.
+TEST(BuildProgress, RepeatsPrintNothingAndNoPhaseReachesTheEnd) {
+    std::vector<std::string> once;
     for (int repeats : {1, 40}) {
-        std::string lines = "==> Compiling\n" + Repeated("[0/400] step\n", repeats) +
+        SCOPED_TRACE(std::to_string(repeats) + " of each line");
+        std::string lines = "==> Generating\n" + Repeated("  0%\n", repeats) + Repeated("  100%\n", repeats) +
+                            "==> Compiling\n" + Repeated("[0/400] step\n", repeats) +
                             Repeated("[4/400] step\n", repeats) + Repeated("  1%\n", repeats) +
-                            Repeated("[200/400] step\n", repeats) + "==> Linking\n" +
-                            Repeated("[0/2] link\n", repeats) + Repeated("[2/2] link\n", repeats);
-        EXPECT_EQ(ProgressOfBuild(lines), expected) << repeats << " of each line";
+                            Repeated("[400/400] step\n", repeats) + "==> Linking\n" +
+                            Repeated("[0/2] link\n", repeats) + Repeated("[2/2] link\n", repeats) +
+                            Repeated("  100%\n", repeats);
+        std::vector<std::string> progress = ProgressOfBuild(lines);
+        ASSERT_GE(progress.size(), 4u);
+        EXPECT_EQ(progress[0], "progress 0.200 Building (the first build takes 10-30 minutes)\n");
+        EXPECT_EQ(progress[1], "progress 0.200 Generating\n");
+        for (size_t i = 1; i < progress.size(); ++i) {
+            EXPECT_NE(progress[i], progress[i - 1]);
+            EXPECT_LE(Figure(progress[i - 1]), Figure(progress[i])) << progress[i];
+        }
+        EXPECT_TRUE(std::find(progress.begin(), progress.end(), "progress 0.200 Compiling\n") ==
+                    progress.end())
+            << "the generated code's 100% moved the figure";
+        EXPECT_TRUE(progress.back().ends_with(" Linking\n"));
+        EXPECT_LT(Figure(progress.back()), 0.9995) << "printed as 1.000";
+        if (repeats == 1)
+            once = progress;
+        else
+            EXPECT_EQ(progress, once);
     }
 }
 

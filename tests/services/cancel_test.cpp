@@ -1,5 +1,7 @@
 // The cancel button as each part of a job meets it: the flag set (and the children ended) while a
 // child runs, a download transfers, the tools stage begins or a release lookup is under way.
+#include "install/job.h"
+#include "install/leftovers.h"
 #include "install/stages.h"
 #include "install/tool_download.h"
 #include "install/tool_folder.h"
@@ -50,6 +52,35 @@ TEST(Cancel, CancellingEndsTheChildThroughTheJobObject) {
         << "a cancelled child ran to its end";
     EXPECT_EQ(handled, std::vector<std::string>{"started"});
     CloseJobObject();
+}
+
+// A cancel that comes as the build ends, its last line printed and its exit on the way, leaves the
+// finished build standing: the job goes on to its end rather than report "Cancelled." over it. A
+// build that fails after the cancel ends as cancelled.
+TEST(Cancel, ABuildThatFinishesAfterTheCancelStandsAndOneThatFailsIsCancelled) {
+    for (int exitCode : {0, 1}) {
+        SCOPED_TRACE(exitCode);
+        WorldJob log;
+        Job job;
+        job.installFolder = log.folder();
+        job.checkoutFolder = log / L"gravelorn-ashvane";
+        job.pythonExe = WorldBin() / L"python.exe";
+        job.gameAlreadyExtracted = true;
+        WriteBytes(job.checkoutFolder / L"tools" / L"build.py",
+                   "import sys, time\nprint('[2/2] Linking', flush=True)\ntime.sleep(1)\nopen('build/a.obj', "
+                   "'w').write('x')\nsys.exit(" +
+                       std::to_string(exitCode) + ")\n");
+        fs::create_directories(job.checkoutFolder / L"build");
+        Printed printed([](const std::string& line) {
+            if (line == "[2/2] Linking") RequestCancel();
+        });
+        SetProgressSlice(0.2, 0.8);
+        EXPECT_EQ(FailureOf([&] { RunBuild(job); }), exitCode == 0 ? L"(no failure)" : L"Cancelled.");
+        EXPECT_TRUE(CancelRequested);
+        EXPECT_TRUE(Contains(printed.Lines(), "[2/2] Linking"));
+        EXPECT_EQ(fs::exists(LeftoverRecordPath(job.checkoutFolder)), exitCode == 0)
+            << "the finished build records its leftovers";
+    }
 }
 
 TEST(Cancel, CancellingFromAnotherThreadStopsTheTransfer) {

@@ -32,8 +32,8 @@ TEST_F(ConsoleCapture, StatusChangeKeepsTheHighestFigure) {
     Printed();
     PostToUi(MsgStatus, L"Linking", 0);
     EXPECT_EQ(Printed(), "progress 0.990 Linking\n");
-    ReportProgress(1.0);
-    EXPECT_EQ(Printed(), "progress 1.000 Linking\n") << "the status stays for the lines after it";
+    ReportProgress(0.995);
+    EXPECT_EQ(Printed(), "progress 0.996 Linking\n") << "the status stays for the lines after it";
 }
 
 TEST_F(ConsoleCapture, FractionsOutsideTheRangeAreClamped) {
@@ -41,7 +41,30 @@ TEST_F(ConsoleCapture, FractionsOutsideTheRangeAreClamped) {
     ReportProgress(1.7);
     EXPECT_EQ(Printed(), "progress 0.700 \n");
     ReportProgress(-0.3);
-    EXPECT_EQ(Printed(), "progress 0.700 \n");
+    PostToUi(MsgStatus, L"Next", 0);
+    EXPECT_EQ(Printed(), "progress 0.700 Next\n");
+}
+
+// A parent reads each line as news: the same line twice in a row says nothing, and a figure of 1
+// would say the build is finished, which only "progress 1 Built" does (a figure just below 1 is no
+// 1.000 either).
+TEST_F(ConsoleCapture, NoLineRepeatsTheLastAndOnlyTheFinishedBuildSaysOne) {
+    SetProgressSlice(0.0, 0.15);
+    for (int i = 0; i < 3; ++i) {
+        PostToUi(MsgStatus, L"Downloading Git: 0 MB of 3 MB", 0);
+        ReportStepProgress(4);
+    }
+    EXPECT_EQ(Printed(),
+              "progress 0.000 Downloading Git: 0 MB of 3 MB\nprogress 0.006 Downloading Git: 0 MB of 3 "
+              "MB\n");
+    PostToUi(MsgStatus, L"Downloading Git: 1 MB of 3 MB", 0);
+    EXPECT_EQ(Printed(), "progress 0.006 Downloading Git: 1 MB of 3 MB\n")
+        << "a new status on the same figure";
+    SetProgressSlice(0.2, 0.8);
+    for (double fraction : {0.9999, 1.0, 1.5})
+        ReportProgress(fraction);
+    PostToUi(MsgStatus, L"Linking", 0);
+    EXPECT_EQ(Printed(), "progress 0.999 Downloading Git: 1 MB of 3 MB\nprogress 0.999 Linking\n");
 }
 
 TEST_F(ConsoleCapture, StatusBeforeAnyStageShowsZero) {

@@ -47,6 +47,10 @@ std::vector<std::wstring> Entries(const fs::path& folder) {
     return names;
 }
 
+void WriteMarkedImage(const fs::path& file) {
+    WriteBytes(file, std::string(0x10000, '\0') + "MICROSOFT*XBOX*MEDIA");
+}
+
 std::map<std::string, std::string> BuildProcesses(const fs::path& pidFile) {
     std::map<std::string, std::string> processes;
     std::istringstream lines(ReadBytes(pidFile));

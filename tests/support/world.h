@@ -19,6 +19,11 @@ std::wstring WindowsOwnPath();
 // The names in a folder, sorted; none when it can't be read.
 std::vector<std::wstring> Entries(const fs::path& folder);
 
+// A disc image the setup takes for one (an image of the game partition alone, with the Xbox DVD
+// file system's mark in its volume descriptor) but with nothing to extract: for jobs that end before
+// their build.
+void WriteMarkedImage(const fs::path& file);
+
 // The Linux processes the world's build script started, from its pid file: name to pid.
 std::map<std::string, std::string> BuildProcesses(const fs::path& pidFile);
 // A Linux process is alive while it exists and isn't a zombie.

@@ -31,9 +31,17 @@ TEST(DiskSpace, LowSpaceRule) {
     }
 }
 
+// The question names the drive, shows what is free as it is (a few hundred MB is no "0 GB") and
+// says what to do instead.
 TEST(DiskSpace, WindowQuestionText) {
-    EXPECT_EQ(LowSpaceQuestion(std::uint64_t(7.9 * GiB), SpaceNeeded(false)),
-              L"The drive has 7 GB free; about 8 GB is needed. Continue anyway?");
+    EXPECT_EQ(
+        LowSpaceQuestion(std::uint64_t(7.9 * GiB), SpaceNeeded(false), L"D:"),
+        L"The drive D: has 7.9 GB free; about 8.0 GB is needed. Choose a folder on another drive, or free "
+        L"up space on D:.\n\nContinue anyway?");
+    EXPECT_EQ(
+        LowSpaceQuestion(200ull << 20, SpaceNeeded(true), L"\\\\server\\share"),
+        L"The drive \\\\server\\share has 200 MB free; about 4.0 GB is needed. Choose a folder on another "
+        L"drive, or free up space on \\\\server\\share.\n\nContinue anyway?");
     EXPECT_EQ(SpaceNeeded(false), 8589934592ull);
     EXPECT_EQ(SpaceNeeded(true), 4294967296ull);
 }

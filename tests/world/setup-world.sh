@@ -56,8 +56,18 @@ if [ ! -f "$disc/default.xex" ]; then
     printf 'shaders\n' >"$disc/resources/shaders.bin"
     printf 'music\n' >"$disc/resources/audio/theme.xma"
 fi
-if stale "$world/disc.iso" "$disc/default.xex"; then
-    bsdtar --format iso9660 -cf "$world/disc.iso" -C "$disc" .
+# The image is laid out as a full XGD3 dump: the disc's files as ISO 9660 where the dump has its
+# video partition (the build script extracts them from there), and the game partition at 0x2080000,
+# of which only its volume descriptor is written: the Xbox DVD file system's mark at its start and
+# end, 0x10000 bytes into the partition, where the setup looks for it. The gap is a hole in the file.
+if stale "$world/disc.iso" "$disc/default.xex" "$here/setup-world.sh"; then
+    bsdtar --format iso9660 -cf "$world/disc.iso.making" -C "$disc" .
+    descriptor=$((0x2080000 + 0x10000))
+    for at in 0 $((0x7EC)); do
+        printf 'MICROSOFT*XBOX*MEDIA' | dd of="$world/disc.iso.making" bs=1 seek=$((descriptor + at)) conv=notrunc status=none
+    done
+    truncate -s $((descriptor + 2048)) "$world/disc.iso.making"
+    mv "$world/disc.iso.making" "$world/disc.iso"
 fi
 [ -f "$world/not-a-disc.iso" ] || printf 'this is not an ISO 9660 image\n' >"$world/not-a-disc.iso"
 mkdir -p "$world/empty-disc"
