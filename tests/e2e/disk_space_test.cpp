@@ -15,7 +15,7 @@ TEST(SmallVolume, ConsoleModeWarnsAndTriesAnyway) {
     fs::path install = L"S:\\install-low-space";
     std::error_code ignored;
     fs::remove_all(install, ignored);
-    WriteBytes(L"S:\\disc.iso", "disc");
+    WriteMarkedImage(L"S:\\disc.iso");
     ULARGE_INTEGER free{};
     ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", &free, nullptr, nullptr));
     ASSERT_LT(free.QuadPart, 8 * GiB);

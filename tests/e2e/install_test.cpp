@@ -3,6 +3,7 @@
 #include "services/process.h"
 #include "install/path_limit.h"
 #include "services/text.h"
+#include "tests/support/console.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,18 @@
 #include <string>
 #include <thread>
 
+// The world's failing build prints "FAILED: build/obj/app/Main.OBJ" as its last such line.
 static const std::string BuildFailed =
-    "The build failed. The log above (also in setup.log) says why; Help > Report a bug in the launcher, or a "
-    "GitHub issue with setup.log attached, gets it looked at.";
+    "FAILED: build/obj/app/Main.OBJ. The build failed. The log above (also in setup.log) says why; ";
+static const std::string ReportWithoutLauncher = "a GitHub issue with setup.log attached gets it looked at.";
+static const std::string ReportWithLauncher =
+    "Help > Report a bug in the launcher, or a GitHub issue with setup.log attached, gets it looked at.";
 
 // Console installs as a parent program runs them, against the test world.
 static RunResult ConsoleInstall(const fs::path& installFolder, const fs::path& game,
                                 const std::wstring& buildSwitches = {}) {
     return RunSetup({L"--prepare", L"--out", installFolder.wstring(), L"--game", game.wstring()},
                     WorldEnvironment(buildSwitches));
-}
-
-// The figures of the "progress <figure> <status>" lines, in order; "progress 1 Built" counts as 1.
-static std::vector<double> Figures(const std::vector<std::string>& lines) {
-    std::vector<double> figures;
-    for (const std::string& line : lines)
-        if (line.rfind("progress ", 0) == 0) figures.push_back(std::stod(line.substr(9)));
-    return figures;
 }
 
 static size_t IndexOf(const std::vector<std::string>& lines, const std::string& line) {
@@ -56,9 +52,7 @@ TEST(ConsoleInstall, BuildsTheGameEndToEndAndThenKnowsItIsBuilt) {
         return line.rfind("progress ", 0) == 0 && line.ends_with(" Compiling");
     })) << "a status line of the build";
     EXPECT_TRUE(Contains(lines, "Build finished.")) << "the build's unterminated last line";
-    std::vector<double> figures = Figures(lines);
-    EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << run.output;
-    EXPECT_EQ(figures.back(), 1.0);
+    ExpectHonestProgress(lines);
 
     EXPECT_EQ(ReadBytes(MarkerPath(install / L"gravelorn-ashvane")), std::string(SetupVersion) + "\r\n");
     std::vector<std::string> log = SplitLines(ReadBytes(install / L"setup.log"));
@@ -78,16 +72,26 @@ TEST(ConsoleInstall, ADiscFolderEndingInABackslashReachesTheBuildScript) {
         fs::exists(folder / L"install" / L"gravelorn-ashvane" / L"game" / L"extracted" / L"default.xex"));
 }
 
-TEST(ConsoleInstall, AFailedBuildEndsWithItsMessageAndNoMarker) {
+// The message begins with the build's own reason; the launcher's bug report is offered only once a
+// launcher has been built (by the second run here).
+TEST(ConsoleInstall, AFailedBuildSaysItsOwnReasonFirstAndLeavesNoMarker) {
     TempFolder folder;
-    RunResult run = ConsoleInstall(folder.path(), WorldDir() / L"disc.iso", L"fail");
-    std::vector<std::string> lines = SplitLines(run.output);
-    EXPECT_EQ(run.exitCode, 1u);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), BuildFailed);
-    EXPECT_TRUE(Contains(lines, "ninja: build stopped: subcommand failed."));
-    EXPECT_FALSE(Contains(lines, "progress 1 Built"));
-    EXPECT_FALSE(fs::exists(MarkerPath(folder / L"gravelorn-ashvane")));
+    for (const std::string& report : {ReportWithoutLauncher, ReportWithLauncher}) {
+        RunResult run = ConsoleInstall(folder.path(), WorldDir() / L"disc.iso", L"fail");
+        std::vector<std::string> lines = SplitLines(run.output);
+        EXPECT_EQ(run.exitCode, 1u);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), BuildFailed + report);
+        EXPECT_TRUE(Contains(lines, "ninja: build stopped: subcommand failed."));
+        EXPECT_FALSE(Contains(lines, "progress 1 Built"));
+        ExpectHonestProgress(lines);
+        EXPECT_FALSE(fs::exists(MarkerPath(folder / L"gravelorn-ashvane")));
+        EXPECT_EQ(SplitLines(ReadBytes(folder / L"setup.log")).back(), BuildFailed + report + "\r");
+        if (report == ReportWithoutLauncher) {
+            ASSERT_EQ(ConsoleInstall(folder.path(), WorldDir() / L"disc.iso").exitCode, 0u);
+            fs::remove(MarkerPath(folder / L"gravelorn-ashvane"));
+        }
+    }
 }
 
 TEST(ConsoleInstall, ABuildWithoutALauncherIsNoSuccess) {
@@ -104,13 +108,19 @@ TEST(ConsoleInstall, ABuildWithoutALauncherIsNoSuccess) {
 TEST(ConsoleInstall, AnInstallWithTheGameExtractedRebuildsWithoutTheSource) {
     TempFolder folder;
     ASSERT_EQ(ConsoleInstall(folder.path(), WorldDir() / L"disc.iso").exitCode, 0u);
-    fs::remove(MarkerPath(folder / L"gravelorn-ashvane"));
-    RunResult run = RunSetup({L"--prepare", L"--out", folder.path().wstring()}, WorldEnvironment());
-    std::vector<std::string> lines = SplitLines(run.output);
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_TRUE(Contains(lines, "== Updating the source code"));
-    EXPECT_TRUE(Contains(lines, "$ python -u tools\\build.py"));
-    EXPECT_TRUE(Contains(lines, "Game files are already extracted."));
+    // Not even looked at: a disc that has gone since, or none at all.
+    for (const std::wstring& game :
+         {std::wstring(L"--game=") + (folder / L"gone.iso").wstring(), std::wstring()}) {
+        fs::remove(MarkerPath(folder / L"gravelorn-ashvane"));
+        std::vector<std::wstring> args{L"--prepare", L"--out", folder.path().wstring()};
+        if (!game.empty()) args.push_back(game);
+        RunResult run = RunSetup(args, WorldEnvironment());
+        std::vector<std::string> lines = SplitLines(run.output);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_TRUE(Contains(lines, "== Updating the source code"));
+        EXPECT_TRUE(Contains(lines, "$ python -u tools\\build.py"));
+        EXPECT_TRUE(Contains(lines, "Game files are already extracted."));
+    }
 }
 
 // The kill comes from outside and ends its tree asynchronously: wait, with a generous bound.

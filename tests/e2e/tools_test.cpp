@@ -3,6 +3,7 @@
 #include "services/download.h"
 #include "services/resume.h"
 #include "services/text.h"
+#include "tests/support/console.h"
 #include "tests/support/held_file.h"
 #include "tests/support/release_world.h"
 #include "tests/support/update_world.h"
@@ -101,6 +102,8 @@ TEST(ToolsDownloadInstall, ABareMachineGetsEveryToolAndBuilds) {
                        line.find(" Downloading Git: ") != std::string::npos &&
                        line.find(" MB of 3 MB") != std::string::npos;
     EXPECT_TRUE(sawFraction) << run.output;
+    // Five downloads report their figures and their growing totals: no line says the same again.
+    ExpectHonestProgress(lines);
     std::vector<double> figures = ToolsFigures(lines);
     EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << run.output;
     EXPECT_LE(figures.back(), 0.15);

@@ -2,6 +2,8 @@
 
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 
 ConsoleOutput::ConsoleOutput() {
@@ -57,5 +59,21 @@ void Printed::Read() {
         pending.append(buffer, got);
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
             if (onLine_) onLine_(pending.substr(0, end));
+    }
+}
+
+void ExpectHonestProgress(const std::vector<std::string>& lines) {
+    double figure = 0;
+    std::string last;
+    for (const std::string& line : lines) {
+        if (!line.starts_with("progress ")) continue;
+        EXPECT_NE(line, last) << "printed twice in a row";
+        double next = std::stod(line.substr(9));
+        EXPECT_LE(figure, next) << line;
+        if (line != "progress 1 Built") {
+            EXPECT_LT(next, 1.0) << line;
+        }
+        figure = next;
+        last = line;
     }
 }

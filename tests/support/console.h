@@ -40,3 +40,8 @@ class Printed {
     std::thread thread_;
     std::string text_;
 };
+
+// What a parent relies on in the lines of a console run: the figures never go down, every one
+// before "progress 1 Built" is below 1 (a parent takes 1 for the end), and no progress line repeats
+// the one before it.
+void ExpectHonestProgress(const std::vector<std::string>& lines);

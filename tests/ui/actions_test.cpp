@@ -1,14 +1,20 @@
 #include "services/text.h"
+#include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
 #include "ui/controls.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-// An install folder that names an existing file: a job started there ends at once with
-// "Couldn't create", without tools or network, which shows that it was started.
+// An install folder that names an existing file: a job started there with a disc it accepts ends
+// at once with "Couldn't create", without tools or network, which shows that it was started.
 static fs::path FileInTheWay(const TempFolder& temp, const std::wstring& name = L"not-a-folder") {
     WriteBytes(temp / name, "x");
+    return temp / name;
+}
+
+static fs::path DiscImage(const TempFolder& temp, const std::wstring& name = L"disc.iso") {
+    WriteMarkedImage(temp / name);
     return temp / name;
 }
 
@@ -67,6 +73,7 @@ TEST(StartChecks, NonEnglishFolderAsksFirst) {
     }
     SetupWindow setup;
     ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_SOURCE_PATH, DiscImage(temp).wstring());
     setup.SetText(IDC_FOLDER_PATH, folder.wstring());
     ASSERT_EQ(ClickInstallAndAnswer(setup, IDYES), question);
     MessageBoxWindow outcome = setup.WaitForBox();
@@ -77,7 +84,7 @@ TEST(StartChecks, NonEnglishFolderAsksFirst) {
 TEST(StartChecks, DeleteQuestionNamesTheDiscImage) {
     TempFolder temp(L"delete");
     fs::path folder = FileInTheWay(temp);
-    std::wstring source = (temp / L"my disc.iso").wstring();
+    std::wstring source = DiscImage(temp, L"my disc.iso").wstring();
     std::wstring question =
         L"Delete the disc image when it's been extracted?\n\n" + source +
         L"\n\nThe game only needs the extracted files; you'd need the disc image again only "
@@ -106,7 +113,7 @@ TEST(StartChecks, DeleteQuestionNamesTheDiscImage) {
 TEST(StartChecks, DeleteBoxWithAFolderSourceAsksNothing) {
     TempFolder temp(L"delete-folder");
     fs::path folder = FileInTheWay(temp);
-    fs::create_directories(temp / L"disc");
+    WriteBytes(temp / L"disc" / L"default.xex", "XEX2");
     SetupWindow setup;
     ASSERT_TRUE(setup.Started());
     setup.Click(IDC_DELETE_ISO);
@@ -124,6 +131,7 @@ TEST(FailedJob, WarnsOpensTheDetailsAndReturnsToIdle) {
     std::wstring message = L"Couldn't create " + folder.wstring();
     SetupWindow setup;
     ASSERT_TRUE(setup.Started());
+    setup.SetText(IDC_SOURCE_PATH, DiscImage(temp).wstring());
     setup.SetText(IDC_FOLDER_PATH, folder.wstring());
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox();
@@ -170,6 +178,7 @@ TEST(ExistingInstall, OffersUpdateWithoutTheSource) {
 
     // After its first job the window manages every input again; a failed one leaves "Install".
     fs::path file = FileInTheWay(install);
+    setup.SetText(IDC_SOURCE_PATH, DiscImage(install).wstring());
     setup.SetText(IDC_FOLDER_PATH, file.wstring());
     EXPECT_EQ(ClickInstallAndAnswer(setup), L"Couldn't create " + file.wstring());
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
@@ -187,7 +196,8 @@ TEST(AutoUpdate, StartsByItselfWithoutTheDeleteQuestion) {
     ASSERT_TRUE(setup.Started());
     MessageBoxWindow box = setup.WaitForBox();
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text, L"Couldn't create " + folder.wstring());
+    // Started: the job asks for the disc its folder doesn't have.
+    EXPECT_EQ(box.text, L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
     EXPECT_EQ(setup.Text(IDC_FOLDER_PATH), folder.wstring());
     box.Press(IDOK);
     EXPECT_TRUE(setup.Running());

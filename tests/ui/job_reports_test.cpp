@@ -4,6 +4,7 @@
 #include "tests/ui/ui_driver.h"
 #include "tests/ui/window_job.h"
 #include "tests/support/world.h"
+#include "ui/actions.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -77,9 +78,12 @@ TEST(JobReports, AFloodOfOutputNeverKeepsInputAndPaintingWaiting) {
         },
         30));
     RunUnix({"xdotool", "click", "1"});
+    MessageBoxWindow question = setup.WaitForBox(60);
+    ASSERT_EQ(question.text, StopInstallQuestion());
+    question.Press(IDYES);
     MessageBoxWindow box = setup.WaitForBox(60);
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text, L"Cancelled.");
+    EXPECT_EQ(box.text, CancelledBoxText());
     EXPECT_EQ(LastLine(LogOf(temp)), "Cancelled.\r");
     EXPECT_EQ(ReadBytes(LogOf(temp)).find("flood line 1999999\r\n"), std::string::npos)
         << "the cancel came only after the flood";
@@ -115,7 +119,40 @@ TEST(JobReports, ADoubleClickOnInstallStartsWithoutCancelling) {
     ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Compiling (slow)"; }, JobLimit));
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     EXPECT_FALSE(setup.BoxShown());
-    EXPECT_EQ(ClickInstallAndAnswer(setup), L"Cancelled.");
+    EXPECT_EQ(ClickInstallAndAnswer(setup, IDYES), StopInstallQuestion());
+    MessageBoxWindow outcome = setup.WaitForBox();
+    EXPECT_EQ(outcome.text, CancelledBoxText());
+    outcome.Press(IDOK);
+}
+
+// Cancel's question is open while the job comes to its end: the outcome waits for the answer, and
+// a Yes then cancels nothing, so that a finished install is never reported as cancelled.
+TEST(JobReports, ACancelAnsweredAfterTheJobEndedLeavesItsOutcome) {
+    TempFolder temp(L"reports-cancel-late");
+    // A build of about five seconds: long enough to ask while it runs.
+    SetupWindow setup({}, InstallEnvironment(temp, L"flood=25000,flood-rate=5000"));
+    ASSERT_TRUE(setup.Started());
+    FillIn(setup, WorldDir() / L"disc.iso", temp / L"install");
+    setup.Click(IDC_SHORTCUT);
+    ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
+    setup.Click(IDC_INSTALL);
+    // The flood comes while this is the status.
+    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Generating recompiled code"; }, 300));
+    setup.Click(IDC_INSTALL);
+    MessageBoxWindow question = setup.WaitForBox();
+    ASSERT_EQ(question.text, StopInstallQuestion());
+    const std::string done = "Done. Start the game with the launcher.";
+    ASSERT_TRUE(WaitUntil([&] { return LastLine(LogOf(temp)) == done + "\r"; }, 300))
+        << LastLine(LogOf(temp));
+    Sleep(500);
+    EXPECT_EQ(setup.WaitForBox(1).box, question.box) << "only the question is open";
+    question.Press(IDYES);
+    MessageBoxWindow outcome = setup.WaitForBox();
+    ASSERT_NE(outcome.box, nullptr);
+    EXPECT_EQ(outcome.text, FromUtf8(done));
+    EXPECT_EQ(setup.Text(IDC_STATUS), FromUtf8(done));
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    outcome.Press(IDOK);
 }
 
 // The job ends (its build is killed) while "Stop it?" is open: no second box on top of it. No shows
@@ -222,10 +259,12 @@ static bool SmallVolume() {
     return GetDiskFreeSpaceExW(L"S:\\", nullptr, &total, nullptr) && total.QuadPart < 8ull << 30;
 }
 
+// The question names the drive and its figures, and Enter answers No; closing while it is open asks,
+// then answers it.
 TEST(JobReports, TheDiskSpaceQuestionShowsItsStatusAndClosingAnswersIt) {
     if (!SmallVolume()) GTEST_SKIP() << "no small volume as drive S:";
     TempFolder temp(L"reports-disk-space");
-    WriteBytes(temp / L"disc.iso", "iso");
+    WriteMarkedImage(temp / L"disc.iso");
     for (bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed" : "answered");
         SetupWindow setup;
@@ -235,11 +274,15 @@ TEST(JobReports, TheDiskSpaceQuestionShowsItsStatusAndClosingAnswersIt) {
         setup.Click(IDC_INSTALL);
         MessageBoxWindow question = setup.WaitForBox();
         ASSERT_NE(question.box, nullptr);
-        EXPECT_NE(question.text.find(L"GB is needed. Continue anyway?"), std::wstring::npos)
-            << ToUtf8(question.text);
+        ULARGE_INTEGER free{};
+        ASSERT_TRUE(GetDiskFreeSpaceExW(L"S:\\", &free, nullptr, nullptr));
+        EXPECT_EQ(question.text,
+                  L"The drive S: has " + FormatSize(free.QuadPart) +
+                      L" free; about 8.0 GB is needed. Choose a folder on another drive, or free up "
+                      L"space on S:.\n\nContinue anyway?");
         EXPECT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Checking disk space..."; }, 30));
         if (!close) {
-            question.Press(IDNO);
+            question.PressEnter();
             MessageBoxWindow outcome = setup.WaitForBox();
             EXPECT_EQ(outcome.text, L"Not enough disk space.\n\nSetup's log: S:\\ui-space\\setup.log");
             outcome.Press(IDOK);

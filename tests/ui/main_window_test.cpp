@@ -256,7 +256,7 @@ TEST(Keyboard, EnterInstallsFromAnyFieldEscClosesAndTheFocusComesBack) {
     PressKey("Return");
     MessageBoxWindow box = setup.WaitForBox();
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text, L"Couldn't create " + (temp / L"not-a-folder").wstring());
+    EXPECT_EQ(box.text, L"Choose your Gravelorn disc image (.iso) or extracted disc folder first.");
     box.Press(IDOK);
     EXPECT_TRUE(WaitUntil([&] { return FocusOf(setup) == setup.Control(IDC_INSTALL); }, 30));
     PressKey("Escape");

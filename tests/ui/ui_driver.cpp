@@ -152,6 +152,15 @@ void MessageBoxWindow::Press(int buttonId) const {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
 }
 
+void MessageBoxWindow::PressEnter() const {
+    RECT text{};
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+    MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    RunUnix({"xdotool", "click", "1"});
+    PressKey("Return");
+    WaitUntil([&] { return !IsWindow(box); });
+}
+
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {
     wchar_t text[4096] = {};
     SendMessageTimeoutW(window, WM_GETTEXT, 4096, LPARAM(text), SMTO_NORMAL, milliseconds, nullptr);

@@ -61,6 +61,9 @@ struct MessageBoxWindow {
     std::wstring text;
     bool Has(int buttonId) const;
     void Press(int buttonId) const;
+    // Enter, as a person gives it: a click on the box's text gives the box the keyboard, then the key
+    // answers with the box's default button.
+    void PressEnter() const;
 };
 
 class SetupWindow {

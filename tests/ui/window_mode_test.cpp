@@ -6,6 +6,7 @@
 #include "tests/support/world.h"
 #include "tests/ui/ui_driver.h"
 #include "tests/ui/window_job.h"
+#include "ui/actions.h"
 #include "ui/boxes.h"
 #include "ui/controls.h"
 #include "ui/look.h"
@@ -105,9 +106,12 @@ TEST(WindowInstall, FailedBuildWarnsAndOpensTheDetails) {
     setup.Click(IDC_INSTALL);
     MessageBoxWindow box = setup.WaitForBox(JobLimit);
     ASSERT_NE(box.box, nullptr);
-    // The status line has the job's message, the box adds where the whole log is.
-    std::wstring message = setup.Text(IDC_STATUS);
-    EXPECT_EQ(message.rfind(L"The build failed.", 0), 0u) << ToUtf8(message);
+    // The build's own reason first; the log is below the box, and the box adds where the whole log
+    // is; a first build has no launcher to report a bug from.
+    const std::wstring message =
+        L"FAILED: build/obj/app/Main.OBJ. The build failed. The details below (also in setup.log) say why; a "
+        L"GitHub issue with setup.log attached gets it looked at.";
+    EXPECT_EQ(setup.Text(IDC_STATUS), message);
     EXPECT_EQ(box.text, message + L"\n\nSetup's log: " + (temp / L"install" / L"setup.log").wstring());
     EXPECT_EQ(setup.ClientSize().cx, 640);
     EXPECT_LT(setup.ClientSize().cy, setup.Y(660));
@@ -204,31 +208,36 @@ TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
         EXPECT_GT(disabled, 20) << id;
         EXPECT_EQ(brighter, 0) << id;
     }
+    // Cancel asks first, and Enter answers No: the build goes on.
     setup.Click(IDC_INSTALL);
+    MessageBoxWindow question = setup.WaitForBox();
+    ASSERT_NE(question.box, nullptr);
+    EXPECT_EQ(question.text, StopInstallQuestion());
+    EXPECT_TRUE(question.Has(IDYES));
+    question.PressEnter();
+    EXPECT_FALSE(WaitUntil([&] { return setup.BoxShown() || AllEnded(pids); }, 3))
+        << "No cancelled the build";
+    EXPECT_EQ(setup.Text(IDC_STATUS), L"Compiling (slow)");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
+
+    // Yes: the window reads "Cancelling..." until the job's outcome arrives, once its children are gone.
+    ASSERT_EQ(ClickInstallAndAnswer(setup, IDYES), StopInstallQuestion());
+    std::wstring status;
+    EXPECT_TRUE(WaitUntil([&] {
+        status = setup.Text(IDC_STATUS);
+        return status == L"Cancelling..." || status == L"Cancelled.";
+    })) << ToUtf8(status);
     MessageBoxWindow box = setup.WaitForBox();
     ASSERT_NE(box.box, nullptr);
-    EXPECT_EQ(box.text, L"Cancelled.");
+    EXPECT_EQ(box.text,
+              L"Cancelled. The downloads and the source code are kept, and Install continues from there "
+              L"next time.");
     EXPECT_TRUE(WaitUntil([&] { return AllEnded(pids); }, 30)) << "the build's processes outlived the cancel";
     EXPECT_EQ(setup.Text(IDC_STATUS), L"Cancelled.");
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Install");
     std::vector<std::wstring> lines = PaneLines(setup);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"Cancelled.");
-    box.Press(IDOK);
-}
-
-TEST(WindowInstall, CancelShowsCancellingUntilTheJobEnds) {
-    TempFolder temp(L"window-cancelling");
-    SetupWindow setup({}, InstallEnvironment(temp, L"slow"));
-    ASSERT_TRUE(setup.Started());
-    StartSlowBuild(setup, temp);
-    // Right after the click the window reads "Cancelling...", unless the job's outcome, posted
-    // once its children were gone, has already arrived.
-    SendMessageW(setup.Control(IDC_INSTALL), BM_CLICK, 0, 0);
-    std::wstring status = setup.Text(IDC_STATUS);
-    EXPECT_TRUE(status == L"Cancelling..." || status == L"Cancelled.") << ToUtf8(status);
-    MessageBoxWindow box = setup.WaitForBox();
-    EXPECT_EQ(box.text, L"Cancelled.");
     box.Press(IDOK);
 }
 
@@ -243,7 +252,8 @@ TEST(WindowInstall, ClosingDuringAJobAsksFirst) {
     ASSERT_NE(question.box, nullptr);
     EXPECT_EQ(question.text, L"Setup is still running. Stop it?");
     EXPECT_TRUE(question.Has(IDYES));
-    question.Press(IDNO);
+    // Enter answers No.
+    question.PressEnter();
     EXPECT_TRUE(setup.Running());
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
     EXPECT_EQ(setup.Text(IDC_STATUS), L"Compiling (slow)");
@@ -260,6 +270,42 @@ TEST(WindowInstall, ClosingDuringAJobAsksFirst) {
     std::vector<std::string> log = SplitLines(ReadBytes(temp / L"install" / L"setup.log"));
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Cancelled.\r");
+}
+
+// A disc that can't be the game's ends the job before anything is made: no install folder and no
+// setup.log; the message says what is wrong with the disc.
+TEST(WindowInstall, AWrongDiscEndsTheJobBeforeAnythingIsMade) {
+    TempFolder temp(L"window-disc");
+    const fs::path missing = temp / L"Gravelorn.iso";
+    const fs::path noXex = WorldDir() / L"empty-disc";
+    const struct {
+        bool folderSource;
+        fs::path source;
+        std::wstring message;
+    } cases[] = {
+        {false, missing,
+         missing.wstring() +
+             L" doesn't exist. Choose your Gravelorn disc image (.iso) or extracted disc folder."},
+        {true, noXex,
+         noXex.wstring() +
+             L" isn't an extracted Gravelorn disc: it has no default.xex. Choose the folder that holds "
+             L"default.xex."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.source.wstring()));
+        SetupWindow setup({}, InstallEnvironment(temp));
+        ASSERT_TRUE(setup.Started());
+        if (c.folderSource) {
+            setup.Click(IDC_SOURCE_FOLDER);
+            ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
+        }
+        FillIn(setup, c.source, temp / L"install");
+        EXPECT_EQ(ClickInstallAndAnswer(setup), ShortenPaths(c.message));
+        EXPECT_EQ(setup.Text(IDC_STATUS), c.message);
+        std::vector<std::wstring> lines = PaneLines(setup);
+        EXPECT_EQ(lines, std::vector<std::wstring>{c.message});
+        EXPECT_FALSE(fs::exists(temp / L"install"));
+    }
 }
 
 TEST(WindowInstall, AutoUpdateRebuildsAndStartsTheLauncher) {

@@ -6,6 +6,7 @@
 #include "services/report.h"
 #include "ui/controls.h"
 #include "ui/job_reports.h"
+#include "ui/main_window.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -99,4 +100,28 @@ TEST(WorkerMessages, StatusAndProgressReachTheirControls) {
             EXPECT_EQ(SendMessageW(Bar(), PBM_GETPOS, 0, 0), step.position) << step.percent;
         }
     }
+}
+
+// A full bar while the job goes on would say it is done: after a moment without a new figure it
+// shows activity instead. A new figure in time keeps the bar, and a job that has ended keeps its
+// full bar.
+TEST(WorkerMessages, AFullBarOfAJobThatGoesOnTurnsToActivity) {
+    InProcessWindow window;
+    ASSERT_TRUE(window.Made());
+    auto post = [&](int percent) {
+        ASSERT_TRUE(PostMessageW(MainWindow, MsgProgress, WPARAM(INT_PTR(percent)), 0));
+        Pump(window);
+    };
+    auto stillAfterTwoSeconds = [] { return !PumpUntil([] { return Marquee(); }, 2); };
+    SetBusy(window.State(), true);
+    post(100);
+    EXPECT_FALSE(Marquee());
+    EXPECT_TRUE(PumpUntil([] { return Marquee(); }, 10)) << "the full bar stayed";
+    post(100);
+    post(40);
+    EXPECT_TRUE(stillAfterTwoSeconds());
+    EXPECT_EQ(SendMessageW(Bar(), PBM_GETPOS, 0, 0), 40);
+    SetBusy(window.State(), false);
+    post(100);
+    EXPECT_TRUE(stillAfterTwoSeconds()) << "a finished job's bar turned to activity";
 }
