@@ -80,6 +80,9 @@ void SetProgress(WindowState& state, int value) {
     if (style & PBS_MARQUEE) {
         SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
         SetWindowLongW(bar, GWL_STYLE, style & ~PBS_MARQUEE);
+        // Neither of those repaints, nor does a position the bar already had: the marquee's last
+        // frame would stay.
+        InvalidateRect(bar, nullptr, TRUE);
     }
     SendMessageW(bar, PBM_SETPOS, WPARAM(value < 100 ? value : 100), 0);
 }

@@ -137,15 +137,16 @@ TEST(JobReports, ACancelAnsweredAfterTheJobEndedLeavesItsOutcome) {
     ASSERT_TRUE(WaitUntil([&] { return !setup.Checked(IDC_SHORTCUT); }));
     setup.Click(IDC_INSTALL);
     // The flood comes while this is the status.
-    ASSERT_TRUE(WaitUntil([&] { return setup.Text(IDC_STATUS) == L"Generating recompiled code"; }, 300));
+    ASSERT_TRUE(setup.WaitForState([&] { return setup.Text(IDC_STATUS) == L"Generating recompiled code"; },
+                                   JobLimit));
     setup.Click(IDC_INSTALL);
     MessageBoxWindow question = setup.WaitForBox();
     ASSERT_EQ(question.text, StopInstallQuestion());
     const std::string done = "Done. Start the game with the launcher.";
-    ASSERT_TRUE(WaitUntil([&] { return LastLine(LogOf(temp)) == done + "\r"; }, 300))
+    ASSERT_TRUE(WaitUntil([&] { return LastLine(LogOf(temp)) == done + "\r"; }, JobLimit))
         << LastLine(LogOf(temp));
     Sleep(500);
-    EXPECT_EQ(setup.WaitForBox(1).box, question.box) << "only the question is open";
+    EXPECT_EQ(setup.CurrentBox().box, question.box) << "only the question is open";
     question.Press(IDYES);
     MessageBoxWindow outcome = setup.WaitForBox();
     ASSERT_NE(outcome.box, nullptr);

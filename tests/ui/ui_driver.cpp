@@ -158,7 +158,7 @@ void MessageBoxWindow::PressEnter() const {
     MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
     RunUnix({"xdotool", "click", "1"});
     PressKey("Return");
-    WaitUntil([&] { return !IsWindow(box); });
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "Enter left the box open";
 }
 
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {

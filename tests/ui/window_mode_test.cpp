@@ -215,8 +215,9 @@ TEST(WindowInstall, CancelDuringTheBuildEndsEveryChildAtOnce) {
     EXPECT_EQ(question.text, StopInstallQuestion());
     EXPECT_TRUE(question.Has(IDYES));
     question.PressEnter();
-    EXPECT_FALSE(WaitUntil([&] { return setup.BoxShown() || AllEnded(pids); }, 3))
-        << "No cancelled the build";
+    Sleep(3000);
+    EXPECT_FALSE(setup.BoxShown()) << "No cancelled the build";
+    EXPECT_FALSE(AllEnded(pids)) << "No cancelled the build";
     EXPECT_EQ(setup.Text(IDC_STATUS), L"Compiling (slow)");
     EXPECT_EQ(setup.Text(IDC_INSTALL), L"Cancel");
 

@@ -3,9 +3,11 @@
 // more than 400000 before a line is appended, however many lines arrive at once.
 #include "services/messages.h"
 #include "tests/ui/in_process_window.h"
+#include "tests/ui/ui_driver.h"
 #include "services/report.h"
 #include "ui/controls.h"
 #include "ui/job_reports.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 
 #include <commctrl.h>
@@ -102,12 +104,25 @@ TEST(WorkerMessages, StatusAndProgressReachTheirControls) {
     }
 }
 
+// How much of the bar's middle row, on the screen, is in the bar's colour: a full bar's blocks cover
+// four fifths of it, a marquee's few blocks a tenth.
+static double FilledShare() {
+    Screenshot shot = TakeScreenshot("worker-messages-bar");
+    RECT bar{};
+    GetWindowRect(Bar(), &bar);
+    int filled = 0;
+    for (int x = bar.left + 1; x < bar.right - 1; ++x)
+        filled += shot.At(x, (bar.top + bar.bottom) / 2) == ColorAccent;
+    return double(filled) / double(bar.right - bar.left - 2);
+}
+
 // A full bar while the job goes on would say it is done: after a moment without a new figure it
 // shows activity instead. A new figure in time keeps the bar, and a job that has ended keeps its
-// full bar.
+// full bar, which shows full however it was shown before.
 TEST(WorkerMessages, AFullBarOfAJobThatGoesOnTurnsToActivity) {
     InProcessWindow window;
     ASSERT_TRUE(window.Made());
+    ShowWindow(MainWindow, SW_SHOWNOACTIVATE);
     auto post = [&](int percent) {
         ASSERT_TRUE(PostMessageW(MainWindow, MsgProgress, WPARAM(INT_PTR(percent)), 0));
         Pump(window);
@@ -117,11 +132,15 @@ TEST(WorkerMessages, AFullBarOfAJobThatGoesOnTurnsToActivity) {
     post(100);
     EXPECT_FALSE(Marquee());
     EXPECT_TRUE(PumpUntil([] { return Marquee(); }, 10)) << "the full bar stayed";
+    PumpUntil([] { return false; }, 1); // the marquee's frames painted
+    // The job's end shows the full bar again, at the position the bar already had.
+    SetBusy(window.State(), false);
+    post(100);
+    EXPECT_TRUE(stillAfterTwoSeconds()) << "a finished job's bar turned to activity";
+    EXPECT_GT(FilledShare(), 0.6) << "the marquee's last frame stayed on the bar";
+    SetBusy(window.State(), true);
     post(100);
     post(40);
     EXPECT_TRUE(stillAfterTwoSeconds());
     EXPECT_EQ(SendMessageW(Bar(), PBM_GETPOS, 0, 0), 40);
-    SetBusy(window.State(), false);
-    post(100);
-    EXPECT_TRUE(stillAfterTwoSeconds()) << "a finished job's bar turned to activity";
 }
