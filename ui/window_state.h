@@ -56,7 +56,8 @@ struct WindowState {
     // The control that had the keyboard when the window lost it; it gets it back when the window is
     // active again.
     HWND RememberedFocus = nullptr;
-    // The close question is open; the window is closing (the job's outcome is no longer shown).
+    // The close or cancel question is open; the window is closing (the job's outcome is no longer
+    // shown).
     bool Asking = false;
     bool Closing = false;
 

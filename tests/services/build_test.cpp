@@ -19,13 +19,7 @@ namespace {
 std::vector<std::string> ProgressOfBuild(const std::string& lines) {
     ConsoleOutput console;
     InProcessJob inProcess(L"build-progress", console.Writer());
-    Job job;
-    job.installFolder = inProcess.folder();
-    job.checkoutFolder = inProcess / L"gravelorn-ashvane";
-    job.pythonExe = WorldBin() / L"python.exe";
-    job.gameAlreadyExtracted = true;
-    WriteBytes(job.checkoutFolder / L"tools" / L"build.py",
-               "import sys\nsys.stdout.write('''" + lines + "''')\n");
+    Job job = BuildScriptJob(inProcess, "import sys\nsys.stdout.write('''" + lines + "''')\n");
     SetProgressSlice(0.2, 0.8);
     RunBuild(job);
     std::vector<std::string> progress;
@@ -85,12 +79,7 @@ TEST(BuildProgress, RepeatsPrintNothingAndNoPhaseReachesTheEnd) {
 // ends the job with why, rather than leave the record of an earlier build standing for this one.
 TEST(BuildLeftovers, ARecordThatCantBeWrittenEndsTheJob) {
     InProcessJob inProcess(L"build-record");
-    Job job;
-    job.installFolder = inProcess.folder();
-    job.checkoutFolder = inProcess / L"gravelorn-ashvane";
-    job.pythonExe = WorldBin() / L"python.exe";
-    job.gameAlreadyExtracted = true;
-    WriteBytes(job.checkoutFolder / L"tools" / L"build.py", "open('build/main.obj', 'w').write('object')\n");
+    Job job = BuildScriptJob(inProcess, "open('build/main.obj', 'w').write('object')\n");
     const fs::path record = LeftoverRecordPath(job.checkoutFolder);
     WriteBytes(record, FormatLeftoverRecord({}));
     HeldFile held(record);

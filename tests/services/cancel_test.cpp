@@ -61,15 +61,9 @@ TEST(Cancel, ABuildThatFinishesAfterTheCancelStandsAndOneThatFailsIsCancelled) {
     for (int exitCode : {0, 1}) {
         SCOPED_TRACE(exitCode);
         WorldJob log;
-        Job job;
-        job.installFolder = log.folder();
-        job.checkoutFolder = log / L"gravelorn-ashvane";
-        job.pythonExe = WorldBin() / L"python.exe";
-        job.gameAlreadyExtracted = true;
-        WriteBytes(job.checkoutFolder / L"tools" / L"build.py",
-                   "import sys, time\nprint('[2/2] Linking', flush=True)\ntime.sleep(1)\nopen('build/a.obj', "
-                   "'w').write('x')\nsys.exit(" +
-                       std::to_string(exitCode) + ")\n");
+        Job job = BuildScriptJob(log, "import sys, time\nprint('[2/2] Linking', flush=True)\ntime.sleep(1)\n"
+                                      "open('build/a.obj', 'w').write('x')\nsys.exit(" +
+                                          std::to_string(exitCode) + ")\n");
         fs::create_directories(job.checkoutFolder / L"build");
         Printed printed([](const std::string& line) {
             if (line == "[2/2] Linking") RequestCancel();

@@ -94,6 +94,16 @@ WorldJob::~WorldJob() {
     SetEnvironmentVariableW(L"GRAVELORN_SETUP_NETWORK_LIMITS", nullptr);
 }
 
+Job BuildScriptJob(const InProcessJob& log, const std::string& script) {
+    Job job;
+    job.installFolder = log.folder();
+    job.checkoutFolder = log / L"gravelorn-ashvane";
+    job.pythonExe = WorldBin() / L"python.exe";
+    job.gameAlreadyExtracted = true;
+    WriteBytes(job.checkoutFolder / L"tools" / L"build.py", script);
+    return job;
+}
+
 std::string RunTool(const std::wstring& commandLine, const std::wstring& workingFolder) {
     RunResult result = RunProgram(commandLine, {{L"PATH", PathWithTools()}}, workingFolder);
     EXPECT_EQ(result.exitCode, 0u) << ToUtf8(commandLine) << "\n" << result.output;

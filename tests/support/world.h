@@ -1,6 +1,7 @@
 #pragma once
 // The test world that the world_setup fixture made: bridges to the real Git and Python, the
 // project's stand-in repository and the sample disc.
+#include "install/job.h"
 #include "tests/support/job.h"
 
 #include <map>
@@ -47,6 +48,10 @@ class WorldJob : public InProcessJob {
   private:
     std::wstring oldPath_;
 };
+
+// A job whose checkout, in the folder of the in-process job `log`, has `script` as its build script,
+// run by the world's Python, with the game counting as extracted: for the build stage alone.
+Job BuildScriptJob(const InProcessJob& log, const std::string& script);
 
 // Runs a command with the bridges on PATH, for setting up a fixture; expects exit code 0.
 std::string RunTool(const std::wstring& commandLine, const std::wstring& workingFolder = {});
