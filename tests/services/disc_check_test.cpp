@@ -84,9 +84,9 @@ TEST(DiscCheck, AFolderIsOneWithDefaultXexAndEverythingElseIsSaidAsItIs) {
         {temp / L"no-xex", (temp / L"no-xex").wstring() +
                                L" isn't an extracted Gravelorn disc: it has no "
                                L"default.xex. Choose the folder that holds default.xex."},
-        {temp / L"folder-named-xex",
-         (temp / L"folder-named-xex").wstring() + L" isn't an extracted Gravelorn disc: it has no "
-                                                  L"default.xex. Choose the folder that holds default.xex."},
+        {temp / L"folder-named-xex", (temp / L"folder-named-xex").wstring() +
+                                         L" isn't an extracted Gravelorn disc: it has no "
+                                         L"default.xex. Choose the folder that holds default.xex."},
         {missing, missing.wstring() +
                       L" doesn't exist. Choose your Gravelorn disc image (.iso) or extracted disc folder."},
         {L"", L"Choose your Gravelorn disc image (.iso) or extracted disc folder first."},
