@@ -1,4 +1,6 @@
 #pragma once
+#include "services/failed.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,6 @@ inline constexpr std::uint64_t VolumeDescriptorOffset = 0x10000;
 inline constexpr std::string_view XboxVolumeMark = "MICROSOFT*XBOX*MEDIA";
 
 // Why the chosen game source can't be the game's (empty, missing, a folder without default.xex, a
-// file that isn't an Xbox 360 disc image, a file that can't be read), or nothing when it can. Reads
-// only the few bytes of each possible volume descriptor.
-std::wstring DiscProblem(const std::filesystem::path& source);
+// file that isn't an Xbox 360 disc image, a file that can't be read), with the path it names, or an
+// empty text when it can. Reads only the few bytes of each possible volume descriptor.
+UserMessage DiscProblem(const std::filesystem::path& source);

@@ -64,7 +64,7 @@ TEST(DiscCheck, AnImageIsOneWithTheMarkWhereADumpsGamePartitionHasIt) {
         SCOPED_TRACE(c.name);
         fs::path image = temp / (FromUtf8(c.name) + L".iso");
         WriteSparse(image, c.size, c.offset, c.bytes);
-        EXPECT_EQ(DiscProblem(image), c.accepted ? L"" : NotAnImage(image));
+        EXPECT_EQ(DiscProblem(image).text, c.accepted ? L"" : NotAnImage(image));
     }
 }
 
@@ -93,8 +93,14 @@ TEST(DiscCheck, AFolderIsOneWithDefaultXexAndEverythingElseIsSaidAsItIs) {
         {temp / L"held.iso", L"Setup can't read " + (temp / L"held.iso").wstring() +
                                  L". Close any program that has it open, and try again."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DiscProblem(c.source), c.problem) << ToUtf8(c.source.wstring());
+    for (const auto& c : cases) {
+        UserMessage problem = DiscProblem(c.source);
+        EXPECT_EQ(problem.text, c.problem) << ToUtf8(c.source.wstring());
+        // A box shortens the path it names, and only that.
+        if (!c.problem.empty() && !c.source.empty()) {
+            EXPECT_EQ(problem.paths, std::vector<std::wstring>{c.source.wstring()});
+        }
+    }
 }
 
 // The build takes the game from the checkout once it is extracted: the source is neither used nor

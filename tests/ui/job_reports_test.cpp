@@ -152,7 +152,7 @@ TEST(JobReports, ACancelAnsweredAfterTheJobEndedLeavesItsOutcome) {
     ASSERT_NE(outcome.box, nullptr);
     EXPECT_EQ(outcome.text, FromUtf8(done));
     EXPECT_EQ(setup.Text(IDC_STATUS), FromUtf8(done));
-    EXPECT_EQ(setup.Text(IDC_INSTALL), L"Update");
+    EXPECT_EQ(setup.Text(IDC_INSTALL), L"&Update");
     outcome.Press(IDOK);
 }
 

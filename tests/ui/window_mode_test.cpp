@@ -301,7 +301,8 @@ TEST(WindowInstall, AWrongDiscEndsTheJobBeforeAnythingIsMade) {
             ASSERT_TRUE(WaitUntil([&] { return setup.Checked(IDC_SOURCE_FOLDER); }));
         }
         FillIn(setup, c.source, temp / L"install");
-        EXPECT_EQ(ClickInstallAndAnswer(setup), ShortenPaths(c.message));
+        // No setup.log for the box to name: nothing was made.
+        EXPECT_EQ(ClickInstallAndAnswer(setup), c.message);
         EXPECT_EQ(setup.Text(IDC_STATUS), c.message);
         std::vector<std::wstring> lines = PaneLines(setup);
         EXPECT_EQ(lines, std::vector<std::wstring>{c.message});
