@@ -41,8 +41,12 @@ int RunPlay(const std::vector<std::wstring>& args) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     UniqueProcessInformation started;
-    if (!CreateProcessW(game.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
-        return 3;
+    DWORD refused = StartRetrying([&]() -> DWORD {
+        return CreateProcessW(game.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started)
+                   ? 0
+                   : GetLastError();
+    });
+    if (refused) return 3;
     return int(WaitForExitCode(started.hProcess));
 }

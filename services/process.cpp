@@ -129,7 +129,10 @@ UniqueHandle InheritableInput() {
 PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
     PipedChild child;
     UniqueFile writeEnd;
-    if (!CreateOutputPipe(how.overlappedOutput, child.output, writeEnd)) return child;
+    if (!CreateOutputPipe(how.overlappedOutput, child.output, writeEnd)) {
+        child.startError = GetLastError();
+        return child;
+    }
     UniqueHandle ownInput = how.input ? UniqueHandle() : InheritableInput();
     HANDLE input = how.input ? how.input : ownInput.get();
     std::vector<HANDLE> inherited = {writeEnd.get()};
@@ -159,6 +162,25 @@ PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how) {
     return child;
 }
 
+namespace {
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_EXE_FORMAT;
+}
+
+} // namespace
+
+DWORD StartRetrying(const StartAttempt& attempt, const StartRefused& refused) {
+    constexpr int Attempts = 3;
+    for (int tried = 1;; ++tried) {
+        DWORD error = attempt();
+        if (error == 0 || tried == Attempts || IsMissing(error)) return error;
+        if (refused) refused(error);
+        Sleep(250);
+    }
+}
+
 DWORD WaitForExitCode(HANDLE process) {
     WaitForSingleObject(process, INFINITE);
     DWORD exitCode = 1;
@@ -167,11 +189,6 @@ DWORD WaitForExitCode(HANDLE process) {
 }
 
 namespace {
-
-bool IsMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ||
-           error == ERROR_INVALID_NAME || error == ERROR_BAD_EXE_FORMAT;
-}
 
 // Windows refuses a current folder longer than this (MAX_PATH less the backslash it adds and the
 // terminating null), and Wine then starts the child in C:\windows instead.
@@ -184,9 +201,8 @@ bool UsableWorkingFolder(const std::wstring& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Hidden, inside the job, by its full path. A program that was just unpacked can be held for a
-// moment (a virus scanner, and Wine under load), so a start is tried again unless the program or
-// folder simply isn't there.
+// Hidden, inside the job, by its full path; a refused start is tried again, and the log says why
+// each refusal came.
 PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
                       const std::wstring& workingDirectory, const std::wstring& environment) {
     const Failed failure(L"Couldn't start: " + WithoutCredentials(commandLine), {program.wstring()});
@@ -199,13 +215,22 @@ PipedChild StartInJob(const fs::path& program, const std::wstring& commandLine,
                    program.c_str(),
                    JobObject.get(),
                    true};
-    for (int attempt = 0;; ++attempt) {
-        PipedChild child = StartPiped(commandLine, how);
-        if (!child.output) throw Failed(L"Couldn't create a pipe.");
-        if (child.started.hProcess) return child;
-        if (attempt == 2 || IsMissing(child.startError)) throw failure;
-        Sleep(250);
-    }
+    const std::wstring refusal = ProgramName(program) + L" didn't start (error ";
+    PipedChild child;
+    DWORD error = StartRetrying(
+        [&] {
+            child = StartPiped(commandLine, how);
+            if (!child.output) {
+                Log(L"No pipe for the output of " + ProgramName(program) + L" (error " +
+                    std::to_wstring(child.startError) + L").");
+                throw Failed(L"Couldn't create a pipe.");
+            }
+            return child.started.hProcess ? 0 : child.startError;
+        },
+        [&](DWORD refused) { Log(refusal + std::to_wstring(refused) + L"): trying again."); });
+    if (error == 0) return child;
+    Log(refusal + std::to_wstring(error) + L").");
+    throw failure;
 }
 
 // One overlapped read at a time from the pipe's read end. A read still pending is cancelled and

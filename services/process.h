@@ -47,11 +47,22 @@ struct PipedStart {
 struct PipedChild {
     UniqueProcessInformation started; // no process when it couldn't start
     UniqueFile output;                // the pipe's reading end; empty when no pipe could be made
-    DWORD startError = 0;             // GetLastError of a start that failed
+    DWORD startError = 0;             // GetLastError of the pipe or start that failed
 };
 // Starts a child with both of its outputs on a new pipe; it inherits that pipe and its input and
 // no other handle of this process.
 PipedChild StartPiped(const std::wstring& commandLine, const PipedStart& how);
+
+// One try at starting a program: 0 once it runs, else why not (GetLastError of the start).
+using StartAttempt = std::function<DWORD()>;
+// A refused start that is tried again, with its error.
+using StartRefused = std::function<void(DWORD error)>;
+// Tries a start up to three times, a quarter of a second apart, unless the program or its folder
+// isn't there. Wine refuses about one start in a few thousand at random (the new process finds the
+// fixed address of its shared user data taken and ends before its first instruction, and
+// CreateProcessW says ERROR_INTERNAL_ERROR); a virus scanner may hold a program that was just
+// unpacked for a moment. 0 once started, else the last attempt's error.
+DWORD StartRetrying(const StartAttempt& attempt, const StartRefused& refused = {});
 // Waits for a process to end; its exit code, or 1 when that can't be read.
 DWORD WaitForExitCode(HANDLE process);
 

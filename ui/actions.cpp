@@ -260,8 +260,12 @@ void StartLauncher() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     UniqueProcessInformation launcher;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &launcher))
-        return;
+    DWORD refused = StartRetrying([&]() -> DWORD {
+        return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder.empty() ? nullptr : folder.c_str(), &startup, &launcher)
+                   ? 0
+                   : GetLastError();
+    });
+    if (refused) return;
     PostMessageW(MainWindow, WM_CLOSE, 0, 0);
 }

@@ -1,6 +1,7 @@
 #include "services/process.h"
 #include "services/text.h"
 #include "tests/support/failure.h"
+#include "tests/support/held_file.h"
 #include "tests/support/world.h"
 
 #include <gtest/gtest.h>
@@ -64,13 +65,27 @@ TEST(RunProcess, StartsInTheWorkingDirectory) {
     EXPECT_EQ(handled, std::vector<std::string>{UnixPath(job.folder() / L"here")});
 }
 
-TEST(RunProcess, AProgramThatDoesNotExistFailsAfterItsCommandIsLogged) {
+// A program that isn't there fails at once; one that another program holds (a virus scanner
+// looking at what was just unpacked) is tried again first. The log says why each start failed.
+TEST(RunProcess, AStartThatFailsIsLoggedWithItsReasonAfterItsCommand) {
     WorldJob job;
     const fs::path missing = job.folder() / L"no-such-program.exe";
-    EXPECT_EQ(FailureOf([&] { RunProcess(missing, L"--version", {}); }),
-              L"Couldn't start: \"" + missing.wstring() + L"\" --version")
-        << "started a program that doesn't exist";
-    EXPECT_EQ(job.LogLines(), std::vector<std::string>{"$ no-such-program --version"});
+    const fs::path held = job.folder() / L"held.exe";
+    fs::copy_file(FixtureExe(L"fixture_print"), held);
+    HeldFile holder(held);
+    const std::vector<std::pair<fs::path, std::vector<std::string>>> cases = {
+        {missing, {"$ no-such-program --version", "no-such-program didn't start (error 2)."}},
+        {held,
+         {"$ held --version", "held didn't start (error 32): trying again.",
+          "held didn't start (error 32): trying again.", "held didn't start (error 32)."}},
+    };
+    for (const auto& [program, logged] : cases) {
+        job.RestartLog();
+        EXPECT_EQ(FailureOf([&] { RunProcess(program, L"--version", {}); }),
+                  L"Couldn't start: \"" + program.wstring() + L"\" --version")
+            << "started " << program;
+        EXPECT_EQ(job.LogLines(), logged);
+    }
 }
 
 // The program is never looked for: a bare name, or a working folder Windows can't enter (Wine then

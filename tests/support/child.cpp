@@ -1,7 +1,9 @@
 #include "tests/support/child.h"
 
 #include "services/environment.h"
+#include "services/text.h"
 
+#include <cstdio>
 #include <cwchar>
 
 std::wstring EnvironmentVariable(const wchar_t* name) {
@@ -17,7 +19,14 @@ std::wstring EnvironmentBlock(const EnvironmentChanges& changes) {
     return EnvironmentBlockWith(settings);
 }
 
+// A refused start is tried again, as the setup's own starts are (StartRetrying says why Wine
+// refuses some); each refusal is said on this program's error output, and a start that never came
+// is noted in the child's output, which the failing test shows.
 Child::Child(const std::wstring& commandLine, const ChildOptions& options) {
+    const StartRefused refused = [&](DWORD error) {
+        std::fprintf(stderr, "[the test: %s didn't start (error %lu): trying again]\n",
+                     ToUtf8(commandLine).c_str(), error);
+    };
     std::wstring block = EnvironmentBlock(options.environment);
     const wchar_t* folder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
     if (!options.piped) {
@@ -27,23 +36,26 @@ Child::Child(const std::wstring& commandLine, const ChildOptions& options) {
         // Without changes the child inherits this process's environment: given a block of its own,
         // Wine's start of a Linux program (Z:\bin\ln) ends this process.
         bool own = options.environment.empty();
-        // Wine under load can refuse a start for a moment, as the setup's own child starts allow
-        // for: tried again unless the program isn't there.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (attempt > 0) Sleep(250);
-            if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
-                               own ? 0 : CREATE_UNICODE_ENVIRONMENT, own ? nullptr : block.data(), folder,
-                               &startup, &process_))
-                return;
-            DWORD error = GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-        }
+        DWORD error = StartRetrying(
+            [&]() -> DWORD {
+                if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
+                                   own ? 0 : CREATE_UNICODE_ENVIRONMENT, own ? nullptr : block.data(), folder,
+                                   &startup, &process_))
+                    return 0;
+                process_.hProcess = process_.hThread = nullptr;
+                return GetLastError();
+            },
+            refused);
+        if (error) Note("it didn't start: error " + std::to_string(error));
         return;
     }
     UniqueHandle inputEnd;
     if (options.input) {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        if (!CreatePipe(inputEnd.put(), input_.put(), &inheritable, 0)) return;
+        if (!CreatePipe(inputEnd.put(), input_.put(), &inheritable, 0)) {
+            Note("no pipe for its input: error " + std::to_string(GetLastError()));
+            return;
+        }
         SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
     }
     PipedStart how;
@@ -51,9 +63,17 @@ Child::Child(const std::wstring& commandLine, const ChildOptions& options) {
     how.flags = CREATE_UNICODE_ENVIRONMENT;
     how.environment = block.data();
     how.input = inputEnd.get();
-    PipedChild child = StartPiped(commandLine, how);
-    process_ = std::move(child.started);
-    output_ = std::move(child.output);
+    DWORD error = StartRetrying(
+        [&] {
+            PipedChild child = StartPiped(commandLine, how);
+            process_ = std::move(child.started);
+            output_ = std::move(child.output);
+            return Started() ? DWORD(0) : child.startError;
+        },
+        refused);
+    if (error)
+        Note((output_ ? "it didn't start: error " : "no pipe for its output: error ") +
+             std::to_string(error));
 }
 
 Child::~Child() {

@@ -61,7 +61,7 @@ RunResult UpdateWorld::Run(const std::wstring& name, const std::wstring& buildSw
 void UpdateWorld::KillAt(const std::string& role, const std::wstring& name) const {
     // Its output goes where this program's does: nothing has to be read while the test waits.
     Child setup(ConsoleInstallCommand(Install(name)), {Held(role), {}, false});
-    ASSERT_TRUE(setup.Started()) << "the setup didn't start: error " << GetLastError();
+    ASSERT_TRUE(setup.Started()) << setup.Printed();
     bool reached = false;
     // The instant comes from Git itself: no fixed sleeps, only a generous bound.
     for (int waited = 0; waited < 60000 && setup.Running() && !reached; waited += 10) {

@@ -115,3 +115,30 @@ TEST(OutputLines, CutsBeforeAUtf8CharacterItWouldSplit) {
         }
     }
 }
+
+// A start refused for a moment is tried again, a missing program or folder gives up at once, and
+// the tries are bounded: what the attempts answer in turn, what was tried again, the outcome.
+TEST(StartRetrying, TriesARefusedStartAgainButNeverAMissingProgram) {
+    struct Case {
+        std::vector<DWORD> answers;
+        std::vector<DWORD> refused;
+        DWORD result;
+    };
+    const std::vector<Case> cases = {
+        {{0}, {}, 0},
+        {{ERROR_INTERNAL_ERROR, 0}, {ERROR_INTERNAL_ERROR}, 0},
+        {{ERROR_FILE_NOT_FOUND}, {}, ERROR_FILE_NOT_FOUND},
+        {{ERROR_SHARING_VIOLATION, ERROR_DIRECTORY}, {ERROR_SHARING_VIOLATION}, ERROR_DIRECTORY},
+        {{ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, 0},
+         {ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR},
+         ERROR_INTERNAL_ERROR},
+    };
+    for (const Case& c : cases) {
+        size_t tried = 0;
+        std::vector<DWORD> refused;
+        DWORD result = StartRetrying([&] { return c.answers.at(tried++); },
+                                     [&](DWORD error) { refused.push_back(error); });
+        EXPECT_EQ(result, c.result) << c.answers.size() << " answers, first " << c.answers.front();
+        EXPECT_EQ(refused, c.refused) << c.answers.size() << " answers, first " << c.answers.front();
+    }
+}
