@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 std::wstring Quote(const std::wstring& path) {
@@ -357,21 +359,47 @@ void ReadOutput(HANDLE process, PipeReader& reader, ChildOutput& output) {
     }
 }
 
-// The processes in the job other than `except`: Wine goes on listing a process that has exited
-// for a moment, so the child that was waited for is left out by its id.
+// The system's console host, which every console child gets in its job beside it (the builds'
+// tools are console programs) and which goes by itself once its console has no process left.
+bool IsConsoleHost(HANDLE process) {
+    static const std::wstring host = [] {
+        wchar_t folder[MAX_PATH] = {};
+        UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+        return length > 0 && length < MAX_PATH ? std::wstring(folder, length) + L"\\conhost.exe"
+                                               : std::wstring();
+    }();
+    wchar_t image[MAX_PATH];
+    DWORD size = MAX_PATH;
+    return !host.empty() && QueryFullProcessImageNameW(process, 0, image, &size) &&
+           CompareStringOrdinal(image, int(size), host.c_str(), int(host.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The processes in the job that still run, other than `except` and console hosts: Wine goes on
+// listing a process that has exited for a moment, so the child that was waited for is left out by
+// its id, and any other that can't be opened or has ended is gone too.
 DWORD ProcessesInJob(DWORD except = 0) {
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[255];
-    } ids{};
-    ids.list.NumberOfAssignedProcesses = 256;
-    if (!QueryInformationJobObject(JobObject.get(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr) &&
+    // The list's header, then its ids: the header type declares room for a single id, and an id
+    // read past that array is one the compiler may take for never read.
+    static_assert(offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) == sizeof(ULONG_PTR));
+    ULONG_PTR list[1 + 256] = {};
+    JOBOBJECT_BASIC_PROCESS_ID_LIST header{};
+    header.NumberOfAssignedProcesses = 256;
+    std::memcpy(list, &header, sizeof(ULONG_PTR));
+    if (!QueryInformationJobObject(JobObject.get(), JobObjectBasicProcessIdList, list, sizeof list,
+                                   nullptr) &&
         GetLastError() != ERROR_MORE_DATA)
         return 0;
+    std::memcpy(&header, list, sizeof(ULONG_PTR));
+    const DWORD listed = std::min<DWORD>(header.NumberOfProcessIdsInList, 256);
     DWORD count = 0;
-    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i)
-        count += ids.list.ProcessIdList[i] != except;
-    return count + (ids.list.NumberOfAssignedProcesses - ids.list.NumberOfProcessIdsInList);
+    for (DWORD i = 1; i <= listed; ++i) {
+        if (list[i] == except) continue;
+        UniqueHandle process(
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(list[i])));
+        count +=
+            process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && !IsConsoleHost(process.get());
+    }
+    return count + (header.NumberOfAssignedProcesses - header.NumberOfProcessIdsInList);
 }
 
 // Ends everything in the job and waits a little for it to be gone, so that the next step doesn't

@@ -143,24 +143,33 @@ static bool Running(DWORD pid) {
 }
 
 // A helper that holds the pipe would keep a wait for the pipe's end going for its five minutes.
+// Every helper is counted and ended, however the job lists them beside the child's console host.
 TEST(RunProcess, TheChildsExitEndsTheWaitAndWhatItLeftRunningIsEnded) {
-    WorldJob job;
-    fs::path pidFile = job.folder() / L"helper.pid";
-    SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", pidFile.c_str());
-    std::vector<std::string> handled;
-    ULONGLONG start = GetTickCount64();
-    DWORD exitCode = RunProcess(FixtureExe(L"fixture_linger"), L"7", {},
-                                [&](const std::string& line) { handled.push_back(line); });
-    ULONGLONG took = GetTickCount64() - start;
-    SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", nullptr);
-    EXPECT_EQ(exitCode, 7u);
-    EXPECT_LT(took, 60000u) << "waited for the helper rather than for the child";
-    EXPECT_EQ(handled, std::vector<std::string>{"left a helper running"});
-    std::vector<std::string> lines = job.LogLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Ended 1 process that fixture_linger left running.");
-    DWORD helper = DWORD(std::stoul(ReadBytes(pidFile)));
-    EXPECT_FALSE(Running(helper)) << "the helper outlived the run";
+    for (const auto& [helpers, ended] : std::vector<std::pair<const wchar_t*, std::string>>{
+             {L"1", "Ended 1 process that fixture_linger left running."},
+             {L"3", "Ended 3 processes that fixture_linger left running."}}) {
+        WorldJob job;
+        fs::path pidFile = job.folder() / L"helper.pid";
+        SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", pidFile.c_str());
+        SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_HELPERS", helpers);
+        std::vector<std::string> handled;
+        ULONGLONG start = GetTickCount64();
+        DWORD exitCode = RunProcess(FixtureExe(L"fixture_linger"), L"7", {},
+                                    [&](const std::string& line) { handled.push_back(line); });
+        ULONGLONG took = GetTickCount64() - start;
+        SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", nullptr);
+        SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_HELPERS", nullptr);
+        EXPECT_EQ(exitCode, 7u);
+        EXPECT_LT(took, 60000u) << "waited for the helpers rather than for the child";
+        EXPECT_EQ(handled, std::vector<std::string>{"left a helper running"});
+        std::vector<std::string> lines = job.LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), ended);
+        for (const std::string& helper : SplitLines(ReadBytes(pidFile))) {
+            if (helper.empty()) continue;
+            EXPECT_FALSE(Running(DWORD(std::stoul(helper)))) << "a helper outlived the run";
+        }
+    }
 }
 
 TEST(RunProcess, AChildThatLeavesNothingBehindLogsNoEnding) {
