@@ -152,13 +152,19 @@ void MessageBoxWindow::Press(int buttonId) const {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
 }
 
+// Real keys go to the active window: the box is clicked until it is the one, and a key that reached
+// no window (the box still moved or the X server still mapped it) is pressed again.
 void MessageBoxWindow::PressEnter() const {
-    RECT text{};
-    GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
-    MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
-    RunUnix({"xdotool", "click", "1"});
-    PressKey("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "Enter left the box open";
+    for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
+        RECT text{};
+        GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+        MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+        RunUnix({"xdotool", "click", "1"});
+        Poll([&] { return !IsWindow(box) || GetForegroundWindow() == box; }, 5);
+        PressKey("Return");
+        if (Poll([&] { return !IsWindow(box); }, 20)) return;
+    }
+    EXPECT_FALSE(IsWindow(box)) << "Enter left the box open";
 }
 
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {

@@ -69,6 +69,7 @@ python.nupkg (bench/tool_archives.py makes them at the real releases' sizes) in 
 ones made from WORLD_BIN; decoys, faults and the rest stay as they are.
 """
 import base64
+import fcntl
 import hashlib
 import io
 import json
@@ -637,6 +638,19 @@ class ObjectHandler(Handler):
         self.not_found()
 
 
+SIOCOUTQ = 0x5411  # Linux: bytes sent but not yet acknowledged by the peer
+
+
+def wait_until_received(connection, seconds=5.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        unacknowledged = struct.unpack("i", fcntl.ioctl(connection.fileno(), SIOCOUTQ, b"\0" * 4))[0]
+        if unacknowledged == 0:
+            break
+        time.sleep(0.01)
+    time.sleep(0.3)
+
+
 def serve_archive(handler, tool, content):
     if handler.fault(tool, "404"):
         return handler.send_body(404, b"<html><body>Not Found</body></html>", "text/html")
@@ -660,7 +674,10 @@ def serve_archive(handler, tool, content):
         handler.write_body(memoryview(content)[:half])
         handler.wfile.flush()
         if handler.fault(tool, "nolengthbreak"):
-            # A reset rather than an orderly close: the body is known to be cut off.
+            # A reset rather than an orderly close: the body is known to be cut off. A reset that
+            # overtakes what was sent can drop it unread, so the client gets the headers and the half
+            # body first (all acknowledged, then a moment to read them): a break, not "no answer".
+            wait_until_received(handler.connection)
             handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         handler.connection.close()
         handler.close_connection = True
