@@ -204,7 +204,8 @@ TEST(JobReports, AFailureWhileMinimisedOpensThePaneOfTheRestoredWindow) {
     EXPECT_EQ(setup.Text(IDC_DETAILS_TOGGLE), L"Hide details");
     box.Press(IDOK);
     PostMessageW(setup.Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(setup.Window()); }, 30));
+    // Restored once it has its size again (Wine clears the minimised state first).
+    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(setup.Window()) && setup.ClientSize().cx > 0; }, 30));
     EXPECT_EQ(setup.ClientSize().cx, 640);
     EXPECT_EQ(setup.ClientSize().cy, setup.Y(660));
     EXPECT_TRUE(setup.Visible(IDC_DETAILS_LOG));
@@ -293,8 +294,8 @@ TEST(JobReports, TheDiskSpaceQuestionShowsItsStatusAndClosingAnswersIt) {
         setup.Close();
         MessageBoxWindow stop;
         ASSERT_TRUE(WaitUntil([&] {
-            stop = setup.CurrentBox();
-            return stop.box && stop.box != question.box;
+            stop = setup.OtherBox(question.box);
+            return stop.box != nullptr;
         }));
         EXPECT_EQ(stop.text, L"Setup is still running. Stop it?");
         stop.Press(IDYES);

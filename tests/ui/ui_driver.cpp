@@ -164,7 +164,11 @@ void MessageBoxWindow::PressEnter() const {
         PressKey("Return");
         if (Poll([&] { return !IsWindow(box); }, 20)) return;
     }
-    EXPECT_FALSE(IsWindow(box)) << "Enter left the box open";
+    HWND foreground = GetForegroundWindow();
+    wchar_t name[64] = {};
+    GetClassNameW(foreground, name, 64);
+    EXPECT_FALSE(IsWindow(box)) << "Enter left the box open; the foreground window was "
+                                << (foreground == box ? std::string("the box") : ToUtf8(name));
 }
 
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {
@@ -422,6 +426,17 @@ MessageBoxWindow SetupWindow::CurrentBox() const {
     MessageBoxWindow found;
     found.box = FindProcessWindow(child_.Id(), L"#32770", Caption);
     if (found.box) found.text = WindowText(GetDlgItem(found.box, 0xFFFF));
+    return found;
+}
+
+MessageBoxWindow SetupWindow::OtherBox(HWND than) const {
+    MessageBoxWindow found;
+    for (HWND box : ProcessWindows(child_.Id(), L"#32770", Caption))
+        if (box != than) {
+            found.box = box;
+            found.text = WindowText(GetDlgItem(box, 0xFFFF));
+            break;
+        }
     return found;
 }
 

@@ -112,6 +112,8 @@ class SetupWindow {
     MessageBoxWindow WaitForBox(int seconds = 120) const;
     // The message box this process shows now, if any.
     MessageBoxWindow CurrentBox() const;
+    // A box of the setup other than `than`, wherever it lies on the screen.
+    MessageBoxWindow OtherBox(HWND than) const;
     // A dialog of this process by its caption (the file dialogs); null and a test failure after the
     // limit.
     HWND WaitForDialog(const wchar_t* caption, int seconds = 120) const;
