@@ -14,8 +14,14 @@ if [ ! -f "$WINEPREFIX/.ready" ] || [ "$(readlink "$test_drive" 2>/dev/null)" !=
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.ready" ]; then
-            wineboot -i >/dev/null 2>&1 || true
-            wineserver -w
+            # Ready only once the system folder is there: a boot that broke off under load would
+            # leave every later program of this prefix unable to load kernel32.dll.
+            for attempt in 1 2 3; do
+                wineboot -i >/dev/null 2>&1 || true
+                wineserver -w
+                [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && break
+                echo "wine-run.sh: the prefix $WINEPREFIX wasn't made (attempt $attempt)" >&2
+            done
             touch "$WINEPREFIX/.ready"
         fi
         # Under the lock and only when it differs: a program already running may be using the drive.
