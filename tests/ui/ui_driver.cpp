@@ -167,8 +167,19 @@ void MessageBoxWindow::PressEnter() const {
     HWND foreground = GetForegroundWindow();
     wchar_t name[64] = {};
     GetClassNameW(foreground, name, 64);
+    DWORD_PTR ignored = 0;
+    const bool answers = SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread);
+    wchar_t focus[64] = {};
+    GetClassNameW(thread.hwndFocus, focus, 64);
     EXPECT_FALSE(IsWindow(box)) << "Enter left the box open; the foreground window was "
-                                << (foreground == box ? std::string("the box") : ToUtf8(name));
+                                << (foreground == box ? std::string("the box") : ToUtf8(name))
+                                << ", the box's thread " << (answers ? "answers" : "doesn't answer")
+                                << " messages, its focus is on " << ToUtf8(focus) << " "
+                                << GetDlgCtrlID(thread.hwndFocus) << ", its active window is "
+                                << (thread.hwndActive == box ? "the box" : "another");
 }
 
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {
