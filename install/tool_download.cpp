@@ -29,13 +29,14 @@ static void RemovePartial(const fs::path& archive) {
 // Downloads into archive; a transfer cut short is kept aside and continued by the next attempt
 // or the next run. Throws the message of whatever went wrong.
 static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset& asset,
-                                      const fs::path& archive) {
+                                      const fs::path& archive,
+                                      const std::function<void(uint64_t, uint64_t)>& progress) {
     DownloadRequest request;
     request.url = asset.url;
     request.file = &archive;
-    request.label = &tool.name;
     request.resume = true;
     request.checksum = asset.checksum ? &*asset.checksum : nullptr;
+    request.progress = progress;
     DownloadResult result = Download(request);
     if (result.complete) return result;
     // Kept only what a next attempt can continue: not after a definite no, nor without a validator.
@@ -55,7 +56,12 @@ static DownloadResult DownloadArchive(const ToolEntry& tool, const ReleaseAsset&
     throw Failed(L"Couldn't download " + tool.name + L".");
 }
 
-static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
+static bool DigestMatches(const ReleaseAsset& asset, const DownloadResult& result) {
+    return asset.checksum && result.digest && *result.digest == asset.checksum->digest;
+}
+
+static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive,
+                   const DownloadResult& result) {
     if (!LooksLikeZip(archive)) {
         RemoveOwnFiles(archive);
         throw Failed(L"The download of " + tool.name +
@@ -65,7 +71,7 @@ static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::p
         Log(tool.name + L": no checksum is published for this download, so it couldn't be verified.");
         return;
     }
-    if (!FileMatches(archive, *asset.checksum)) {
+    if (!DigestMatches(asset, result)) {
         RemoveOwnFiles(archive);
         throw Failed(L"The download of " + tool.name +
                      L" is damaged or was changed on the way (its checksum doesn't match). Try again.");
@@ -74,16 +80,17 @@ static void Verify(const ToolEntry& tool, const ReleaseAsset& asset, const fs::p
 
 // The archive, whole and checked over all of its bytes. Bytes continued from an earlier attempt
 // that don't add up to the published file are fetched once more from the start.
-static void GetArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive) {
-    DownloadResult result = DownloadArchive(tool, asset, archive);
+static void GetArchive(const ToolEntry& tool, const ReleaseAsset& asset, const fs::path& archive,
+                       const std::function<void(uint64_t, uint64_t)>& progress) {
+    DownloadResult result = DownloadArchive(tool, asset, archive, progress);
     bool resumed = result.continued || result.resumedFrom > 0;
-    if (resumed && asset.checksum && LooksLikeZip(archive) && !FileMatches(archive, *asset.checksum)) {
+    if (resumed && asset.checksum && LooksLikeZip(archive) && !DigestMatches(asset, result)) {
         Log(tool.name +
             L": the continued download doesn't match its checksum; downloading it again from the start.");
         RemoveOwnFiles(archive);
-        DownloadArchive(tool, asset, archive);
+        result = DownloadArchive(tool, asset, archive, progress);
     }
-    Verify(tool, asset, archive);
+    Verify(tool, asset, archive, result);
 }
 
 static fs::path SystemTar() {
@@ -172,20 +179,20 @@ static fs::path Unpack(const ToolEntry& tool, const ReleaseAsset& asset, const f
     return folder / relative;
 }
 
-fs::path DownloadTool(const fs::path& toolsFolder, const ToolEntry& tool) {
-    ReleaseAsset asset = tool.resolve();
-    fs::path folder = toolsFolder / tool.name;
-    fs::path staging = toolsFolder / (tool.name + L".unpacking");
-    fs::path archive = toolsFolder / (tool.name + L".zip");
+void FetchArchive(const fs::path& toolsFolder, const ToolEntry& tool, const ReleaseAsset& asset,
+                  const std::function<void(uint64_t, uint64_t)>& progress) {
+    const fs::path archive = toolsFolder / (tool.name + L".zip");
     const bool kept = KeptArchiveStillMatches(asset, archive);
     if (kept)
-        Log(tool.name + L": unpacking " + archive.wstring() +
-            L", which an earlier run downloaded and checked");
+        Log(tool.name + L": unpacking " + archive.wstring() + L", which an earlier run downloaded and checked");
     else
         Log(tool.name + L": downloading " + WithoutCredentials(asset.url));
-    ClearToolFolder(folder, staging);
-    if (!kept) GetArchive(tool, asset, archive);
-    Stage(L"Unpacking " + tool.name);
-    ShowUnmeasuredProgress();
-    return Unpack(tool, asset, archive, staging, folder);
+    ClearToolFolder(toolsFolder / tool.name, toolsFolder / (tool.name + L".unpacking"));
+    if (!kept) GetArchive(tool, asset, archive, progress);
+}
+
+fs::path UnpackTool(const fs::path& toolsFolder, const ToolEntry& tool, const ReleaseAsset& asset) {
+    Log(L"== Unpacking " + tool.name);
+    return Unpack(tool, asset, toolsFolder / (tool.name + L".zip"), toolsFolder / (tool.name + L".unpacking"),
+                  toolsFolder / tool.name);
 }

@@ -44,9 +44,13 @@ static void RefuseIfNotOurs(const fs::path& folder, bool staging) {
     if (!MayClear(folder, staging)) throw Failed(ForeignFilesMessage(folder));
 }
 
-void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
+void RefuseUsersFolders(const fs::path& folder, const fs::path& staging) {
     RefuseIfNotOurs(folder, false);
     RefuseIfNotOurs(staging, true);
+}
+
+void ClearToolFolder(const fs::path& folder, const fs::path& staging) {
+    RefuseUsersFolders(folder, staging);
     for (const fs::path& path : {folder, staging}) {
         if (RemoveOwnFiles(path)) continue;
         UserMessage inUse = InUseMessage(L"Couldn't delete ", path, L"", GetLastError());

@@ -15,6 +15,9 @@ bool UnpackedBySetup(const fs::path& toolFolder);
 // why), and then one that holds a complete unpack.
 bool MarkUnpacking(const fs::path& staging);
 void MarkUnpacked(const fs::path& staging);
+// Ends the job with a Failed when a tool's folder or its staging folder holds files this setup didn't
+// put there (the user's own).
+void RefuseUsersFolders(const fs::path& folder, const fs::path& staging);
 // Empties a tool's folder and its staging folder for a new download. A folder this setup didn't
 // make (or finish) is the user's: it is never emptied, and the job ends with a Failed instead.
 void ClearToolFolder(const fs::path& folder, const fs::path& staging);

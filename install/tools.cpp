@@ -1,7 +1,7 @@
 #include "install/tools.h"
 
 #include "install/stages.h"
-#include "install/tool_download.h"
+#include "install/tool_pipeline.h"
 #include "install/tool_folder.h"
 #include "services/failed.h"
 #include "services/files.h"
@@ -58,32 +58,43 @@ static void Record(Job& job, const ToolEntry& tool, const fs::path& executable) 
     if (tool.executable == L"python.exe") job.pythonExe = executable;
 }
 
-static void UseUnpackedTool(const ToolEntry& tool, const fs::path& executable) {
-    Log(tool.name + L": " + executable.wstring());
-    // Ahead of every other copy, for this process and the children it starts; never the user's own.
+// Ahead of every other copy, for this process and the children it starts; never the user's own.
+static void PutFirstOnPath(const fs::path& executable) {
     std::wstring path = executable.parent_path().wstring() + L";" + ProcessPath();
     SetEnvironmentVariableW(L"PATH", path.c_str());
-}
-
-static void PrepareTool(Job& job, const ToolEntry& tool) {
-    CheckCancelled();
-    // A PATH entry may be relative: the copy it found is the one in that folder now, wherever the
-    // current folder goes later.
-    fs::path onPath = CanonicalPath(FindOnPath(ProcessPath(), tool.executable).wstring());
-    if (!onPath.empty()) {
-        Log(tool.name + L": using " + onPath.wstring());
-        Record(job, tool, onPath);
-        return;
-    }
-    fs::path unpacked = FindUnpackedTool(job.toolsFolder, tool);
-    if (unpacked.empty()) unpacked = DownloadTool(job.toolsFolder, tool);
-    UseUnpackedTool(tool, unpacked);
-    Record(job, tool, unpacked);
 }
 
 void PrepareTools(Job& job) {
     Stage(L"Checking the tools");
     CreateFolders(job.toolsFolder);
-    for (const ToolEntry& tool : ToolTable())
-        PrepareTool(job, tool);
+    const std::vector<ToolEntry>& table = ToolTable();
+    // Where each tool comes from, in the table's order: the PATH as the stage found it, an earlier
+    // run's unpack, or a download.
+    std::vector<fs::path> found(table.size());
+    std::vector<bool> onPath(table.size());
+    std::vector<const ToolEntry*> missing;
+    const std::wstring path = ProcessPath();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const ToolEntry& tool = table[i];
+        CheckCancelled();
+        // A PATH entry may be relative: the copy it found is the one in that folder now, wherever
+        // the current folder goes later.
+        found[i] = CanonicalPath(FindOnPath(path, tool.executable).wstring());
+        if (!found[i].empty()) {
+            onPath[i] = true;
+            Log(tool.name + L": using " + found[i].wstring());
+            continue;
+        }
+        found[i] = FindUnpackedTool(job.toolsFolder, tool);
+        if (found[i].empty())
+            missing.push_back(&tool);
+        else
+            Log(tool.name + L": " + found[i].wstring());
+    }
+    std::vector<fs::path> downloaded = DownloadTools(job.toolsFolder, missing);
+    for (size_t i = 0, next = 0; i < table.size(); ++i) {
+        if (found[i].empty()) found[i] = downloaded[next++];
+        if (!onPath[i]) PutFirstOnPath(found[i]);
+        Record(job, table[i], found[i]);
+    }
 }

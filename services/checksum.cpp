@@ -1,15 +1,9 @@
 #include "services/checksum.h"
 
-#include "services/unique.h"
-
-#include <bcrypt.h>
-
+#include <algorithm>
 #include <vector>
 
 namespace {
-
-using UniqueAlgorithm = Unique<CloseWith<[](BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }>>;
-using UniqueHash = Unique<CloseWith<BCryptDestroyHash>>;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -76,11 +70,36 @@ std::optional<Checksum> NuGetPackageHash(std::string_view algorithm, std::string
     return Checksum{L"SHA512", *digest};
 }
 
+StreamHash::StreamHash(const std::wstring& algorithm) {
+    failed_ = BCryptOpenAlgorithmProvider(provider_.put(), algorithm.c_str(), nullptr, 0) != 0 ||
+              BCryptCreateHash(provider_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0) != 0;
+}
+
+void StreamHash::Add(const char* data, size_t size) {
+    // BCrypt takes at most 4 GiB a call.
+    while (!failed_ && size > 0) {
+        ULONG piece = ULONG(std::min<size_t>(size, 1u << 30));
+        failed_ =
+            BCryptHashData(hash_.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(data)), piece, 0) != 0;
+        data += piece;
+        size -= piece;
+    }
+}
+
+std::optional<std::string> StreamHash::Finish() {
+    DWORD size = 0, ignored = 0;
+    if (failed_ || BCryptGetProperty(provider_.get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size),
+                                     sizeof size, &ignored, 0) != 0)
+        return std::nullopt;
+    std::string digest(size, '\0');
+    failed_ = true; // a finished hash takes nothing more
+    if (BCryptFinishHash(hash_.get(), reinterpret_cast<PUCHAR>(digest.data()), size, 0) != 0)
+        return std::nullopt;
+    return digest;
+}
+
 std::optional<std::string> FileDigest(const std::filesystem::path& file, const std::wstring& algorithm) {
-    UniqueAlgorithm provider;
-    if (BCryptOpenAlgorithmProvider(provider.put(), algorithm.c_str(), nullptr, 0) != 0) return std::nullopt;
-    UniqueHash hash;
-    if (BCryptCreateHash(provider.get(), hash.put(), nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
+    StreamHash hash(algorithm);
     UniqueFile in(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in) return std::nullopt;
@@ -89,17 +108,9 @@ std::optional<std::string> FileDigest(const std::filesystem::path& file, const s
         DWORD got = 0;
         if (!ReadFile(in.get(), buffer.data(), DWORD(buffer.size()), &got, nullptr)) return std::nullopt;
         if (got == 0) break;
-        if (BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(buffer.data()), got, 0) != 0)
-            return std::nullopt;
+        hash.Add(buffer.data(), got);
     }
-    DWORD size = 0, ignored = 0;
-    if (BCryptGetProperty(provider.get(), BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&size), sizeof size,
-                          &ignored, 0) != 0)
-        return std::nullopt;
-    std::string digest(size, '\0');
-    if (BCryptFinishHash(hash.get(), reinterpret_cast<PUCHAR>(digest.data()), size, 0) != 0)
-        return std::nullopt;
-    return digest;
+    return hash.Finish();
 }
 
 bool FileMatches(const std::filesystem::path& file, const Checksum& checksum) {

@@ -1,4 +1,8 @@
 #pragma once
+#include "services/unique.h"
+
+#include <bcrypt.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +22,27 @@ std::optional<Checksum> NuGetPackageHash(std::string_view algorithm, std::string
 
 std::optional<std::string> DecodeHex(std::string_view hex);
 std::optional<std::string> DecodeBase64(std::string_view text);
+
+inline void CloseHashAlgorithm(BCRYPT_ALG_HANDLE provider) {
+    BCryptCloseAlgorithmProvider(provider, 0);
+}
+
+// A digest made of bytes that come in pieces, as a download's body does.
+class StreamHash {
+  public:
+    // L"SHA256" or L"SHA512"; an algorithm the system lacks makes a hash that never finishes.
+    explicit StreamHash(const std::wstring& algorithm);
+    void Add(const char* data, size_t size);
+    // The digest of everything added; nothing when hashing failed.
+    std::optional<std::string> Finish();
+
+  private:
+    using UniqueAlgorithm = Unique<CloseWith<CloseHashAlgorithm>>;
+    using UniqueHash = Unique<CloseWith<BCryptDestroyHash>>;
+    UniqueAlgorithm provider_;
+    UniqueHash hash_;
+    bool failed_ = false;
+};
 
 // The digest of a file's content; nothing when the file can't be read or hashed.
 std::optional<std::string> FileDigest(const std::filesystem::path& file, const std::wstring& algorithm);

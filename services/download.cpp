@@ -46,6 +46,7 @@ struct Attempt {
     uint64_t resumeFrom = 0;
     uint64_t expectedTotal = 0;
     std::string validator;
+    const Checksum* checksum = nullptr; // hash the file's bytes as they are written
 
     UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     std::atomic<int> phase{0}; // 0 waiting for the answer, 1 reading the body, 2 ended
@@ -59,6 +60,7 @@ struct Attempt {
     // Written before phase 2.
     AttemptEnding ending = AttemptEnding::Broken;
     DWORD error = 0;
+    std::optional<std::string> digest; // of the whole file, once complete
 
     std::mutex mutex;
     bool abandoned = false; // under mutex
@@ -110,7 +112,9 @@ bool WriteAll(HANDLE file, const char* data, DWORD count) {
 
 class Reader {
   public:
-    explicit Reader(std::shared_ptr<Attempt> attempt) : a_(std::move(attempt)) {}
+    explicit Reader(std::shared_ptr<Attempt> attempt) : a_(std::move(attempt)) {
+        if (a_->checksum && a_->file != INVALID_HANDLE_VALUE) hash_.emplace(a_->checksum->algorithm);
+    }
 
     void Run() noexcept {
         try {
@@ -187,12 +191,30 @@ class Reader {
         std::lock_guard lock(a_->mutex);
         if (a_->abandoned) return AttemptEnding::Cancelled;
         if (a_->file != INVALID_HANDLE_VALUE) {
+            if (hash_ && !HashKeptBytes(from)) return WriteFailure();
             if (!SetFileEnd(a_->file, from)) return WriteFailure();
             if (!a_->sourceRecord.empty() && from == 0)
                 WriteSourceRecord(a_->sourceRecord, {a_->url, a_->newValidator, a_->length});
         }
         a_->received.store(from, std::memory_order_release);
         return AttemptEnding::Complete;
+    }
+
+    // The bytes an earlier attempt or run kept, which this answer continues, are hashed first.
+    // Called under the attempt's mutex.
+    bool HashKeptBytes(uint64_t from) {
+        buffer_.resize(1 << 20);
+        for (uint64_t at = 0; at < from;) {
+            OVERLAPPED position{};
+            position.Offset = DWORD(at);
+            position.OffsetHigh = DWORD(at >> 32);
+            DWORD got = 0;
+            DWORD want = DWORD(std::min<uint64_t>(buffer_.size(), from - at));
+            if (!ReadFile(a_->file, buffer_.data(), want, &got, &position) || got == 0) return false;
+            hash_->Add(buffer_.data(), got);
+            at += got;
+        }
+        return true;
     }
 
     AttemptEnding ReadBody(HINTERNET request) {
@@ -215,6 +237,7 @@ class Reader {
                 if (a_->abandoned) return AttemptEnding::Cancelled;
                 if (a_->file != INVALID_HANDLE_VALUE && !WriteAll(a_->file, buffer_.data(), read))
                     return WriteFailure();
+                if (hash_) hash_->Add(buffer_.data(), read);
                 if (a_->body) a_->body->append(buffer_.data(), read);
             }
             received += read;
@@ -225,8 +248,9 @@ class Reader {
                 SetEvent(a_->wake.get());
             }
         }
-        return DownloadComplete(received, a_->length, false) ? AttemptEnding::Complete
-                                                             : AttemptEnding::Broken;
+        if (!DownloadComplete(received, a_->length, false)) return AttemptEnding::Broken;
+        if (hash_) a_->digest = hash_->Finish();
+        return AttemptEnding::Complete;
     }
 
     AttemptEnding WriteFailure() {
@@ -242,13 +266,21 @@ class Reader {
 
     std::shared_ptr<Attempt> a_;
     std::vector<char> buffer_;
+    std::optional<StreamHash> hash_;
 };
 
 // Shows a labelled transfer's progress; lives on the job's thread, across the attempts.
 class Progress {
   public:
-    explicit Progress(const std::wstring* label) : label_(label) {}
+    Progress(const std::wstring* label, const std::function<void(uint64_t, uint64_t)>& sink)
+        : label_(label), sink_(sink) {}
     void Show(uint64_t received, uint64_t length) {
+        if (sink_) {
+            if (received != lastReceived_ || length != lastLength_) sink_(received, length);
+            lastReceived_ = received;
+            lastLength_ = length;
+            return;
+        }
         if (!label_ || received == 0) return;
         int percent = DownloadPercent(received, length);
         if (percent == lastPercent_) return;
@@ -256,16 +288,16 @@ class Progress {
         // the same steps however the reading thread's chunks fell between two looks.
         int first = lastPercent_ >= 0 && percent > lastPercent_ ? lastPercent_ + 1 : percent;
         std::wstring status = DownloadStatusText(*label_, received, length);
-        for (int step = first; step <= percent; ++step) {
-            ReportStepProgress(step);
-            PostToUi(MsgStatus, status, 0);
-        }
+        for (int step = first; step <= percent; ++step)
+            ReportStep(step, status);
         lastPercent_ = percent;
     }
 
   private:
     const std::wstring* label_;
+    const std::function<void(uint64_t, uint64_t)>& sink_;
     int lastPercent_ = -2;
+    uint64_t lastReceived_ = 0, lastLength_ = 0;
 };
 
 void Abandon(Attempt& attempt) {
@@ -285,7 +317,7 @@ AttemptEnding Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progr
         int phase = attempt->phase.load(std::memory_order_acquire);
         if (phase >= 1) progress.Show(attempt->received.load(std::memory_order_acquire), attempt->length);
         if (phase == 2) return attempt->ending;
-        if (CancelRequested) {
+        if (StopRequested()) {
             Abandon(*attempt);
             return AttemptEnding::Cancelled;
         }
@@ -312,10 +344,10 @@ AttemptEnding Supervise(const std::shared_ptr<Attempt>& attempt, Progress& progr
 bool Pause(DWORD milliseconds) {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     for (ULONGLONG now; (now = GetTickCount64()) < end;) {
-        if (CancelRequested) return false;
+        if (StopRequested()) return false;
         Sleep(DWORD(std::min<ULONGLONG>(end - now, 100)));
     }
-    return !CancelRequested;
+    return !StopRequested();
 }
 
 uint64_t FileSize(HANDLE file) {
@@ -328,7 +360,8 @@ uint64_t FileSize(HANDLE file) {
 class Session {
   public:
     Session(const DownloadRequest& request, DownloadResult& result)
-        : request_(request), result_(result), limits_(CurrentNetworkLimits()), progress_(request.label) {}
+        : request_(request), result_(result), limits_(CurrentNetworkLimits()),
+          progress_(request.label, request.progress) {}
 
     void Run() {
         std::wstring url = request_.url;
@@ -339,7 +372,7 @@ class Session {
         const size_t bodyStart = request_.body ? request_.body->size() : 0;
         int redirects = 0;
         for (int attempt = 0;;) {
-            if (CancelRequested) {
+            if (StopRequested()) {
                 result_.cancelled = true;
                 return;
             }
@@ -350,6 +383,7 @@ class Session {
             a->followRedirects = !request_.gitHubApi;
             a->headers = Headers(origin, a->parts);
             a->file = file_.get();
+            a->checksum = request_.checksum;
             a->body = request_.body;
             if (request_.body) request_.body->resize(bodyStart); // a lookup tried again starts over
             if (request_.resume) {
@@ -365,7 +399,7 @@ class Session {
             if (a->phase.load(std::memory_order_acquire) >= 1 && a->status == 206 &&
                 ending != AttemptEnding::Mismatch)
                 result_.continued = true;
-            if (ending == AttemptEnding::Complete) return Finish();
+            if (ending == AttemptEnding::Complete) return Finish(*a);
             if (ending == AttemptEnding::Cancelled) {
                 result_.cancelled = true;
                 return;
@@ -408,7 +442,7 @@ class Session {
 
     bool OpenFile() {
         const fs::path target = request_.resume ? PartialDownloadPath(*request_.file) : *request_.file;
-        file_.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        file_.reset(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 request_.resume ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
         if (!file_) {
@@ -444,8 +478,7 @@ class Session {
     // Only the digest tells whether a body without a Content-Length was all of it.
     bool CutOff(const Attempt& a) const {
         if (a.length > 0 || !request_.checksum || !request_.file) return false;
-        return !FileMatches(request_.resume ? PartialDownloadPath(*request_.file) : *request_.file,
-                            *request_.checksum);
+        return !a.digest || *a.digest != request_.checksum->digest;
     }
 
     void Remember(const Attempt& a) {
@@ -476,7 +509,8 @@ class Session {
         Log(L"(" + WithoutCredentials(request_.url) + L" answered " + std::to_wstring(status) + L")");
     }
 
-    void Finish() {
+    void Finish(const Attempt& a) {
+        if (request_.checksum) result_.digest = a.digest;
         if (request_.resume) {
             file_.reset();
             const fs::path partial = PartialDownloadPath(*request_.file);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +25,15 @@ struct DownloadRequest {
     // came from beside it) until it is whole, then renamed to file; a broken attempt, or the next
     // run, continues it with Range + If-Range.
     bool resume = false;
-    // The digest its service publishes for the file, when there is one. A body that came without a
-    // Content-Length ends wherever the connection closed: one that doesn't match is tried again
-    // (continued where the server allows) as a transfer that broke, never taken as whole.
+    // The digest its service publishes for the file, when there is one: the body is hashed as it is
+    // written (a continued file's kept bytes first), so no second pass over the file is needed. A
+    // body that came without a Content-Length ends wherever the connection closed: one that doesn't
+    // match is tried again (continued where the server allows) as a transfer that broke, never taken
+    // as whole.
     const Checksum* checksum = nullptr;
+    // Called on the calling thread as the body arrives, with the bytes the file holds and its whole
+    // size (0 while unknown), in place of the label's own reports.
+    std::function<void(uint64_t received, uint64_t length)> progress;
 };
 
 struct DownloadResult {
@@ -37,6 +44,9 @@ struct DownloadResult {
     bool tokenSent = false;
     uint64_t resumedFrom = 0; // bytes of an earlier run that were kept
     bool continued = false;   // some of the file came as the rest of earlier bytes (a 206)
+    // With a checksum: the digest of the whole file as it was written (nothing when it couldn't be
+    // hashed).
+    std::optional<std::string> digest;
     // GitHub's rate-limit headers of the last answer, as sent (empty when absent).
     std::string rateLimitRemaining;
     std::string rateLimitReset;

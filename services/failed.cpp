@@ -10,6 +10,20 @@ void ClearCancelRequest() {
     CancelRequested.exchange(false);
 }
 
+static thread_local const std::atomic<bool>* ThreadStop = nullptr;
+
+StopScope::StopScope(const std::atomic<bool>& stop) : outer_(ThreadStop) {
+    ThreadStop = &stop;
+}
+
+StopScope::~StopScope() {
+    ThreadStop = outer_;
+}
+
+bool StopRequested() {
+    return CancelRequested || (ThreadStop && *ThreadStop);
+}
+
 void CheckCancelled() {
-    if (CancelRequested) throw Failed(CancelledMessage);
+    if (StopRequested()) throw Failed(CancelledMessage);
 }

@@ -31,5 +31,21 @@ void RequestCancel();
 void ClearCancelRequest();
 // The message of a job that ended because the user cancelled it.
 inline constexpr wchar_t CancelledMessage[] = L"Cancelled.";
-// Ends the job with CancelledMessage once a cancel was asked for.
+// Ends the job with CancelledMessage once a cancel was asked for, or this thread's work is to stop.
 void CheckCancelled();
+
+// A thread doing its part of a larger piece of work, which ends it early by setting `stop` (a
+// download side by side with others, when one of them failed): while a StopScope lives on the
+// thread, each of its cancel checks (CheckCancelled, Download, RunProcess) sees `stop` as a cancel.
+class StopScope {
+  public:
+    explicit StopScope(const std::atomic<bool>& stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+  private:
+    const std::atomic<bool>* outer_;
+};
+// Whether the work of this thread is to end: a cancel, or its StopScope's flag.
+bool StopRequested();

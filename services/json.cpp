@@ -20,7 +20,9 @@ class Visitor {
     bool null() { return Scalar(JsonValue::Kind::Null, {}); }
     bool boolean(bool) { return Scalar(JsonValue::Kind::Other, {}); }
     bool number_integer(Json::number_integer_t) { return Scalar(JsonValue::Kind::Other, {}); }
-    bool number_unsigned(Json::number_unsigned_t) { return Scalar(JsonValue::Kind::Other, {}); }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return Scalar(JsonValue::Kind::Other, {}, uint64_t(value));
+    }
     bool number_float(Json::number_float_t, const Json::string_t&) {
         return Scalar(JsonValue::Kind::Other, {});
     }
@@ -55,8 +57,8 @@ class Visitor {
     void Next() {
         if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
     }
-    bool Scalar(JsonValue::Kind kind, std::string_view text) {
-        visit_(JsonValue{path_, Index(), kind, text});
+    bool Scalar(JsonValue::Kind kind, std::string_view text, uint64_t number = 0) {
+        visit_(JsonValue{path_, Index(), kind, text, number});
         Next();
         return true;
     }

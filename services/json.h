@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -14,6 +15,7 @@ struct JsonValue {
     size_t index = 0;
     Kind kind = Kind::Other;
     std::string_view text; // a string's value, unescaped
+    uint64_t number = 0;   // a whole number's value, when it is not negative (Kind::Other)
 };
 
 // Reads a JSON document in one pass without keeping it, calling `visit` for every scalar in

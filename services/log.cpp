@@ -32,7 +32,7 @@ void CloseLog() {
 }
 
 // UTF-8 as setup.log stores it: every line feed as CR LF, and CR LF at the end.
-static void FileBytes(std::string_view utf8, std::string& bytes) {
+void LogLineBytes(std::string_view utf8, std::string& bytes) {
     bytes.clear();
     for (size_t at = 0;;) {
         size_t feed = utf8.find('\n', at);
@@ -46,13 +46,8 @@ static void FileBytes(std::string_view utf8, std::string& bytes) {
 std::string LogFileBytes(const std::wstring& line) {
     std::string clean, bytes;
     CleanUtf8(ToUtf8(line), clean);
-    FileBytes(clean, bytes);
+    LogLineBytes(clean, bytes);
     return bytes;
-}
-
-void AppendToLog(std::string_view utf8, std::string& scratch) {
-    FileBytes(utf8, scratch);
-    AppendLinesToLog(scratch);
 }
 
 void AppendLinesToLog(std::string_view bytes) {

@@ -28,11 +28,10 @@ extern std::mutex LogMutex;
 // its error (0 when the file is open).
 DWORD OpenLog(const std::wstring& path);
 void CloseLog();
-// Adds one line, given in UTF-8, to setup.log when it is open; `scratch` is the caller's buffer,
-// kept from line to line.
-void AppendToLog(std::string_view utf8, std::string& scratch);
 // Adds bytes that are already lines as setup.log stores them (UTF-8, each ended by CR LF).
 void AppendLinesToLog(std::string_view bytes);
 
 // The bytes one log line adds to setup.log: UTF-8, every line feed stored as CR LF.
 std::string LogFileBytes(const std::wstring& line);
+// The same for a line already cleaned UTF-8, into `bytes` (replacing what it held).
+void LogLineBytes(std::string_view utf8, std::string& bytes);

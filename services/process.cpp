@@ -294,13 +294,17 @@ class PipeReader {
 };
 
 // Splits a child's output into lines for the handler and the log; its buffers serve every line.
+// The lines of one read, and what the handler reports for them, go out together before the next
+// read: a build's burst costs one write to each output, and no line waits for a later read.
 class ChildOutput {
   public:
     explicit ChildOutput(const LineHandler& handler) : handler_(handler) {}
     void Add(std::string_view bytes) {
+        ReportBatch batch;
         lines_.Add(bytes, [this](const std::string& line) { Pass(line, false); });
     }
     void Finish() {
+        ReportBatch batch;
         lines_.Finish([this](const std::string& line) { Pass(line, true); });
     }
 

@@ -165,9 +165,14 @@ std::optional<ReleaseRecord> ParseRelease(std::string_view json) {
             return;
         }
         bool url = value.path == "assets[].browser_download_url", digest = value.path == "assets[].digest";
-        if (!url && !digest) return;
+        bool size = value.path == "assets[].size";
+        if (!url && !digest && !size) return;
         if (record.assets.size() <= value.index) record.assets.resize(value.index + 1);
         ReleaseRecord::Asset& asset = record.assets[value.index];
+        if (size) {
+            asset.size = value.number;
+            return;
+        }
         if (value.kind != JsonValue::Kind::String) return;
         (url ? asset.url : asset.digest.emplace()) = value.text;
     });
@@ -182,7 +187,7 @@ std::optional<ReleaseAsset> MatchReleaseAsset(std::string_view releaseJson, cons
         if (asset.url.empty() || !AssetNameFits(AssetFileName(asset.url), assetPattern)) continue;
         std::optional<Checksum> checksum;
         if (asset.digest) checksum = GitHubDigest(*asset.digest);
-        return ReleaseAsset{FromUtf8(asset.url), checksum};
+        return ReleaseAsset{FromUtf8(asset.url), checksum, asset.size};
     }
     return std::nullopt;
 }
@@ -234,9 +239,11 @@ std::string CatalogEntryUrl(std::string_view registrationJson) {
     return valid ? url : std::string();
 }
 
-std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* readable) {
+std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* readable, uint64_t* size) {
     std::optional<std::string> algorithm, hash;
+    if (size) *size = 0;
     bool valid = ReadJson(catalogJson, [&](const JsonValue& value) {
+        if (value.path == "packageSize" && size) *size = value.number;
         if (value.kind != JsonValue::Kind::String) return;
         if (value.path == "packageHashAlgorithm") algorithm = value.text;
         if (value.path == "packageHash") hash = value.text;
@@ -248,13 +255,13 @@ std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* read
 
 // The registration leaf names the catalog entry, which holds the package's hash. When either
 // can't be had, the package isn't used unverified: the job ends.
-static std::optional<Checksum> PythonChecksum(const std::string& version) {
+static std::optional<Checksum> PythonChecksum(const std::string& version, uint64_t& size) {
     std::string registration = Lookup(PythonRegistrationUrl(NuGetApiBase(), version), false, ChecksumWords());
     std::string catalogUrl = CatalogEntryUrl(registration);
     if (catalogUrl.empty()) throw Failed(ChecksumUnavailable());
     std::string catalog = Lookup(FromUtf8(catalogUrl), false, ChecksumWords());
     bool readable = false;
-    std::optional<Checksum> checksum = CatalogChecksum(catalog, &readable);
+    std::optional<Checksum> checksum = CatalogChecksum(catalog, &readable, &size);
     if (!readable) throw Failed(ChecksumUnavailable());
     return checksum;
 }
@@ -264,7 +271,9 @@ ReleaseAsset PythonPackage() {
         Lookup(NuGetApiBase() + L"/v3-flatcontainer/python/index.json", false, NuGetIndexWords());
     std::string version = HighestPython312(index);
     if (version.empty()) throw Failed(std::wstring(L"No Python 3.12 package on ") + NuGetDisplayHost + L".");
-    return ReleaseAsset{PythonPackageUrl(NuGetApiBase(), version), PythonChecksum(version)};
+    uint64_t size = 0;
+    std::optional<Checksum> checksum = PythonChecksum(version, size);
+    return ReleaseAsset{PythonPackageUrl(NuGetApiBase(), version), checksum, size};
 }
 
 bool IsRateLimited(const DownloadResult& result) {

@@ -14,6 +14,7 @@ struct DownloadResult;
 struct ReleaseAsset {
     std::wstring url;
     std::optional<Checksum> checksum;
+    uint64_t size = 0; // the file's size as the service gives it; 0 when it gives none
 };
 
 // The first asset of a GitHub repository's latest release whose file name fits the pattern as a
@@ -29,6 +30,7 @@ struct ReleaseRecord {
     struct Asset {
         std::string url;                   // browser_download_url
         std::optional<std::string> digest; // a string digest; none for null or no member
+        uint64_t size = 0;
     };
     std::string tag; // the top-level tag_name when it is a string
     std::vector<Asset> assets;
@@ -50,8 +52,9 @@ std::wstring PythonRegistrationUrl(const std::wstring& nugetBase, const std::str
 // The registration leaf's catalog entry URL; empty when it names none.
 std::string CatalogEntryUrl(std::string_view registrationJson);
 // The catalog leaf's SHA-512 of the package. Nothing when it publishes none; `readable` turns
-// false for a catalog leaf that isn't JSON at all.
-std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* readable = nullptr);
+// false for a catalog leaf that isn't JSON at all; `size` gets its packageSize (0 when it has none).
+std::optional<Checksum> CatalogChecksum(std::string_view catalogJson, bool* readable = nullptr,
+                                        uint64_t* size = nullptr);
 
 // GitHub refusing for its rate limit: a 403 or 429 with no requests remaining or a retry-after.
 bool IsRateLimited(const DownloadResult& result);

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
+#include <vector>
 
 HWND MainWindow = nullptr;
 
 namespace {
-// Written by the job's thread alone (console mode has no other), through the functions below.
+// Written through the functions below, under ReportMutex: the tools stage reports from several
+// threads at once.
 std::wstring CurrentStatus;
 double LastProgress = -1.0;
 std::wstring LastProgressLine;
@@ -21,33 +24,83 @@ double ProgressSpan = 0.0;
 // The figure is 1 only in "progress 1 Built": three decimals would round a figure just below 1 up
 // to 1.000, which a parent could take for the end.
 constexpr double MostBeforeTheEnd = 0.999;
+// Also keeps each report's file, console and window parts in one order across threads.
+std::mutex ReportMutex;
 } // namespace
+
+// What a thread reports while a ReportBatch lives on it.
+struct ReportBatchBuffers {
+    std::string file;
+    std::string console;
+    std::vector<WindowReport> window;
+};
+static thread_local ReportBatchBuffers* OpenBatch = nullptr;
 
 void SetMainWindow(HWND window) {
     MainWindow = window;
 }
 
 void SetProgressSlice(double base, double span) {
+    std::lock_guard lock(ReportMutex);
     ProgressBase = base;
     ProgressSpan = span;
 }
 
 void ResetProgress() {
+    std::lock_guard lock(ReportMutex);
     CurrentStatus.clear();
     LastProgress = -1.0;
     LastProgressLine.clear();
-    SetProgressSlice(0.0, 0.0);
+    ProgressBase = ProgressSpan = 0.0;
+}
+
+// The three outputs; a thread with an open batch collects into it instead.
+static void ToFile(std::string_view bytes) {
+    if (OpenBatch)
+        OpenBatch->file += bytes;
+    else
+        AppendLinesToLog(bytes);
+}
+
+static void ToConsole(std::string_view bytes) {
+    if (OpenBatch)
+        OpenBatch->console += bytes;
+    else
+        ConsoleWriteBytes(bytes);
 }
 
 // A null window would be this thread's own queue, where nobody takes the reports.
 static void PostReport(UINT message, WPARAM wParam, std::wstring text = {}) {
-    if (MainWindow != nullptr) WindowReports.Add({message, wParam, std::move(text)}, MainWindow);
+    if (MainWindow == nullptr) return;
+    if (OpenBatch)
+        OpenBatch->window.push_back({message, wParam, std::move(text)});
+    else
+        WindowReports.Add({message, wParam, std::move(text)}, MainWindow);
 }
 
-// Clean UTF-8 as a console line: only the setup's own progress lines may begin with "progress ".
+ReportBatch::ReportBatch() {
+    if (OpenBatch) return; // the outer batch takes these reports too
+    batch_ = std::make_unique<ReportBatchBuffers>();
+    OpenBatch = batch_.get();
+}
+
+ReportBatch::~ReportBatch() {
+    if (!batch_) return;
+    OpenBatch = nullptr;
+    std::lock_guard lock(ReportMutex);
+    if (!batch_->file.empty()) AppendLinesToLog(batch_->file);
+    if (!batch_->console.empty()) ConsoleWriteBytes(batch_->console);
+    try {
+        if (!batch_->window.empty() && MainWindow != nullptr)
+            WindowReports.AddAll(batch_->window, MainWindow);
+    } catch (...) { // out of memory: the window misses these lines, setup.log has them
+    }
+}
+
+// Clean UTF-8 as console lines, added to `bytes`: only the setup's own progress lines may begin
+// with "progress ".
 static void ConsoleBytes(std::string_view clean, std::string& bytes) {
     constexpr std::string_view progress = "progress ";
-    bytes.clear();
     for (size_t at = 0;;) {
         if (clean.substr(at, progress.size()) == progress) bytes += ' ';
         size_t feed = clean.find('\n', at);
@@ -71,20 +124,24 @@ std::string LogConsoleBytes(const std::wstring& line) {
     return bytes;
 }
 
-// The file first, then the console or the window; `scratch` is the caller's reusable buffer.
-static void LogClean(const std::string& clean, std::string& scratch) {
-    AppendToLog(clean, scratch);
+// The file first, then the console or the window.
+static void LogClean(const std::string& clean) {
+    std::string bytes;
+    LogLineBytes(clean, bytes);
+    ToFile(bytes);
     if (!ConsoleMode) {
         PostReport(MsgLog, 0, FromUtf8(clean));
     } else if (HasConsole()) {
-        ConsoleBytes(clean, scratch);
-        ConsoleWriteBytes(scratch);
+        bytes.clear();
+        ConsoleBytes(clean, bytes);
+        ToConsole(bytes);
     }
 }
 
 void Log(const std::wstring& line) {
-    std::string scratch;
-    LogClean(CleanText(line), scratch);
+    std::string clean = CleanText(line);
+    std::lock_guard lock(ReportMutex);
+    LogClean(clean);
 }
 
 // A child's line holds no line feed: one buffer serves as the file's line (CR LF) and, with the
@@ -93,38 +150,20 @@ void ChildLineLog::Write(std::string_view bytes) {
     CleanLine(bytes, line_);
     const size_t length = line_.size();
     line_ += "\r\n";
-    AppendLinesToLog(line_);
+    std::lock_guard lock(ReportMutex);
+    ToFile(line_);
     if (!ConsoleMode) {
         PostReport(MsgLog, 0, FromUtf8(std::string_view(line_).substr(0, length)));
     } else if (HasConsole()) {
         if (line_.starts_with("progress ")) {
+            shifted_.clear();
             ConsoleBytes(std::string_view(line_).substr(0, length), shifted_);
-            ConsoleWriteBytes(shifted_);
+            ToConsole(shifted_);
             return;
         }
         line_[length] = '\n';
-        ConsoleWriteBytes(std::string_view(line_).substr(0, length + 1));
+        ToConsole(std::string_view(line_).substr(0, length + 1));
     }
-}
-
-void PostToUi(UINT message, const std::wstring& text, WPARAM wParam) {
-    if (!ConsoleMode) {
-        PostReport(message, wParam, FromUtf8(CleanText(text)));
-        return;
-    }
-    if (message == MsgStatus) {
-        CurrentStatus = text;
-        ReportProgress(0.0);
-    } else if (message == MsgLog) {
-        std::string bytes;
-        ConsoleBytes(CleanText(text), bytes);
-        ConsoleWriteBytes(bytes);
-    }
-}
-
-void Stage(const std::wstring& title) {
-    Log(L"== " + title);
-    PostToUi(MsgStatus, title, 0);
 }
 
 std::wstring ProgressLine(double overall, const std::wstring& status) {
@@ -133,7 +172,7 @@ std::wstring ProgressLine(double overall, const std::wstring& status) {
     return figure + status;
 }
 
-void ReportProgress(double fraction) {
+static void ProgressUnlocked(double fraction) {
     double c = std::clamp(fraction, 0.0, 1.0);
     double a = std::clamp(ProgressSpan * c + ProgressBase, 0.0, MostBeforeTheEnd);
     if (fraction > 0 && a < LastProgress + 0.005) return;
@@ -142,8 +181,45 @@ void ReportProgress(double fraction) {
     // A line that tells the parent nothing new (the same figure and status again) isn't written.
     std::wstring line = ProgressLine(a, CurrentStatus);
     if (line == LastProgressLine) return;
-    ConsoleWrite(line);
+    if (HasConsole()) {
+        std::string bytes;
+        CleanUtf8(ToUtf8(line), bytes);
+        bytes += '\n';
+        ToConsole(bytes);
+    }
     LastProgressLine = std::move(line);
+}
+
+static void PostUnlocked(UINT message, const std::wstring& text, WPARAM wParam) {
+    if (!ConsoleMode) {
+        PostReport(message, wParam, FromUtf8(CleanText(text)));
+        return;
+    }
+    if (message == MsgStatus) {
+        CurrentStatus = text;
+        ProgressUnlocked(0.0);
+    } else if (message == MsgLog && HasConsole()) {
+        std::string bytes;
+        ConsoleBytes(CleanText(text), bytes);
+        ToConsole(bytes);
+    }
+}
+
+void PostToUi(UINT message, const std::wstring& text, WPARAM wParam) {
+    std::lock_guard lock(ReportMutex);
+    PostUnlocked(message, text, wParam);
+}
+
+void Stage(const std::wstring& title) {
+    std::string clean = CleanText(L"== " + title);
+    std::lock_guard lock(ReportMutex);
+    LogClean(clean);
+    PostUnlocked(MsgStatus, title, 0);
+}
+
+void ReportProgress(double fraction) {
+    std::lock_guard lock(ReportMutex);
+    ProgressUnlocked(fraction);
 }
 
 void ReportStepProgress(int percent) {
@@ -151,17 +227,29 @@ void ReportStepProgress(int percent) {
 }
 
 void ReportStepProgress(int percent, double stageFraction) {
+    std::lock_guard lock(ReportMutex);
     if (!ConsoleMode)
         PostReport(MsgProgress, WPARAM(INT_PTR(percent)));
     else if (percent >= 0)
-        ReportProgress(stageFraction);
+        ProgressUnlocked(stageFraction);
+}
+
+void ReportStep(int percent, const std::wstring& status) {
+    std::lock_guard lock(ReportMutex);
+    if (!ConsoleMode)
+        PostReport(MsgProgress, WPARAM(INT_PTR(percent)));
+    else if (percent >= 0)
+        ProgressUnlocked(percent / 100.0);
+    PostUnlocked(MsgStatus, status, 0);
 }
 
 void ShowUnmeasuredProgress() {
+    std::lock_guard lock(ReportMutex);
     if (!ConsoleMode) PostReport(MsgProgress, WPARAM(INT_PTR(-1)));
 }
 
 void PostDone(bool success, const UserMessage& message) {
+    std::lock_guard lock(ReportMutex);
     if (MainWindow != nullptr && !ConsoleMode)
         WindowReports.Add({MsgDone, WPARAM(success ? 1 : 0), message.text, message.paths}, MainWindow);
 }

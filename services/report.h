@@ -2,6 +2,7 @@
 #include "services/failed.h"
 #include "services/messages.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,25 @@ class ChildLineLog {
     std::string line_;
     std::string shifted_;
 };
+
+// While one lives on a thread, everything that thread reports (log lines, progress lines in their
+// place between them, statuses, the window's reports) is gathered in order and goes out when it
+// ends: to setup.log in one append, to the console in one write and into the window's inbox at
+// once. A child's output is reported so, one read of its pipe at a time. One made while another
+// lives on the thread adds to the outer one.
+class ReportBatch {
+  public:
+    ReportBatch();
+    ~ReportBatch();
+    ReportBatch(const ReportBatch&) = delete;
+    ReportBatch& operator=(const ReportBatch&) = delete;
+
+  private:
+    std::unique_ptr<struct ReportBatchBuffers> batch_;
+};
+
+// Each of these may be called from any of the job's threads; every report reaches setup.log, the
+// console and the window in one order.
 void PostToUi(UINT message, const std::wstring& text, WPARAM wParam);
 void Stage(const std::wstring& title);
 void ReportProgress(double fraction);
@@ -44,6 +64,8 @@ void ReportStepProgress(int percent);
 // The same for a step that maps its percentage onto the stage itself: the window's bar shows the
 // percentage, the console's figure the stage's fraction.
 void ReportStepProgress(int percent, double stageFraction);
+// The same, and then the status that goes with it, as one report.
+void ReportStep(int percent, const std::wstring& status);
 // Window mode only: the bar shows activity without a position.
 void ShowUnmeasuredProgress();
 // Window mode: hands the job's outcome to the window, with the paths its message names.

@@ -5,10 +5,21 @@
 ReportInbox WindowReports;
 
 void ReportInbox::Add(WindowReport report, HWND wake) {
+    std::vector<WindowReport> one;
+    one.push_back(std::move(report));
+    AddAll(one, wake);
+}
+
+void ReportInbox::AddAll(std::vector<WindowReport>& reports, HWND wake) {
     bool post = false;
     {
         std::lock_guard lock(mutex_);
-        waiting_.push_back(std::move(report));
+        if (waiting_.empty())
+            waiting_.swap(reports);
+        else
+            for (WindowReport& report : reports)
+                waiting_.push_back(std::move(report));
+        reports.clear();
         post = !awake_ && wake != nullptr;
         if (post) awake_ = true;
     }

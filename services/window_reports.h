@@ -30,6 +30,8 @@ class ReportInbox {
   public:
     // The job's side; `wake` is the window to post MsgReportsWaiting to (null: nobody is woken).
     void Add(WindowReport report, HWND wake);
+    // Several at once, in their order, under one lock; `reports` is left empty.
+    void AddAll(std::vector<WindowReport>& reports, HWND wake);
     // The window's side: every waiting report, moved to the end of `into`.
     void TakeAll(std::deque<WindowReport>& into);
     // The window has handled what it took, and the next report has to wake it. False when reports

@@ -326,6 +326,56 @@ TEST(ConsoleStream, ABuildsForgedProgressLinesAndControlBytesArriveDefused) {
     EXPECT_EQ(ReadBytes(install / L"setup.log").find('\0'), std::string::npos);
 }
 
+// A build's output in bursts of 64 KiB, every kind of line cut across them, goes out a read at a
+// time: the console and setup.log carry the same lines in the build's order, each "==> " status
+// right after the progress line it causes, and nothing is lost, merged or split.
+TEST(ConsoleStream, ABuildsBurstsArriveWholeAndInOrderOnTheConsoleAndInTheLog) {
+    TempFolder folder;
+    fs::path install = folder / L"install";
+    fs::path expected = folder / L"bursts.txt";
+    EnvironmentChanges environment = WorldEnvironment(L"bursts=200000");
+    environment[L"GRAVELORN_TEST_BURSTS_FILE"] = FromUtf8(UnixPath(expected));
+    RunResult run = RunSetup(ConsoleArgs(install, WorldDir() / L"disc.iso"), environment);
+    ASSERT_EQ(run.exitCode, 0u) << run.output.substr(run.output.size() -
+                                                     std::min<size_t>(run.output.size(), 2000));
+    std::vector<std::string> console = SplitLines(run.output);
+    std::vector<std::string> log = LogLines(install);
+    std::vector<std::string> bursts = SplitLines(ReadBytes(expected));
+    ASSERT_FALSE(bursts.empty());
+
+    auto first = std::find(log.begin(), log.end(), bursts.front());
+    ASSERT_LE(size_t(log.end() - first), log.size());
+    ASSERT_GE(size_t(log.end() - first), bursts.size());
+    EXPECT_TRUE(std::equal(bursts.begin(), bursts.end(), first))
+        << "setup.log holds the build's lines as it wrote them";
+
+    // The console: setup.log's lines (those that would read as progress lines shifted by a space),
+    // with the setup's own progress lines between them.
+    std::vector<std::string> shown, progress;
+    for (size_t i = 0; i < console.size(); ++i) {
+        if (!console[i].starts_with("progress ")) {
+            shown.push_back(console[i]);
+            continue;
+        }
+        progress.push_back(console[i]);
+    }
+    std::vector<std::string> logged;
+    for (const std::string& line : log)
+        logged.push_back(line.starts_with("progress ") ? " " + line : line);
+    EXPECT_EQ(shown.size(), logged.size());
+    EXPECT_TRUE(shown == logged) << "the console and setup.log differ";
+    for (size_t i = 0; i < console.size(); ++i) {
+        if (!console[i].starts_with("==> Phase ")) continue;
+        EXPECT_TRUE(i > 0 && console[i - 1].starts_with("progress ") &&
+                    console[i - 1].ends_with(console[i].substr(4)))
+            << "the status's progress line comes right before it: " << console[i];
+    }
+    std::vector<double> figures;
+    for (const std::string& line : progress)
+        if (line != "progress 1 Built") figures.push_back(std::stod(line.substr(9)));
+    EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+}
+
 // A parent's relative folder means the folder in its current folder, and a trailing space or dot
 // names the same folder as Windows itself reads it: one folder, used by every step.
 TEST(InstallFolder, RelativeAndTrailingSpaceFoldersAreTheFoldersWindowsMeans) {

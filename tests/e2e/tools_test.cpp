@@ -80,30 +80,68 @@ std::string LastLine(const std::string& output) {
 
 } // namespace
 
-TEST(ToolsDownloadInstall, ABareMachineGetsEveryToolAndBuilds) {
+// The tool an archive request of the release world is for: /w/<scenario>/objects/<tool>/<file>.
+std::string ToolOf(const WorldExchange& request) {
+    size_t at = request.path.find("/objects/");
+    if (at == std::string::npos) return {};
+    at += 9;
+    return request.path.substr(at, request.path.find('/', at) - at);
+}
+
+std::string DisplayName(const std::string& tool) {
+    for (const wchar_t* name : ToolNames)
+        if (_wcsicmp(name, FromUtf8(tool).c_str()) == 0) return ToUtf8(name);
+    return tool;
+}
+
+// Paced so that the downloads overlap as real ones do: the largest of the world's archives takes
+// about a second.
+TEST(ToolsDownloadInstall, ABareMachineGetsEveryToolSideBySideAndBuilds) {
     TempFolder folder;
     fs::path install = folder / L"Spiele \u00e9 \u0416";
-    RunResult run = Install(install, BareMachine());
+    const std::string scenario = "rate=3m,id-bare";
+    RunResult run = Install(install, BareMachine(scenario));
     std::vector<std::string> lines = SplitLines(run.output);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(lines.back(), "Gravelorn is built.");
     fs::path tools = install / L"tools";
     for (const wchar_t* name : ToolNames) {
         const std::string tool = ToUtf8(name);
-        EXPECT_EQ(CountStarting(lines, tool + ": downloading " + ToUtf8(ReleaseWorldBase())), 1u) << tool;
+        EXPECT_EQ(CountStarting(lines, tool + ": downloading " + ToUtf8(ReleaseWorldBase(scenario))), 1u)
+            << tool;
         EXPECT_TRUE(Contains(lines, "== Unpacking " + tool)) << tool;
         EXPECT_EQ(CountStarting(lines, tool + ": " + ToUtf8((tools / name).wstring()) + "\\"), 1u) << tool;
         EXPECT_EQ(CountStarting(lines, tool + ": using "), 0u) << tool;
         EXPECT_TRUE(UnpackedBySetup(tools / name)) << tool;
     }
-    bool sawFraction = false;
+    // One status for the downloads in flight, with the bytes of all of them (the archives make 6 MB).
+    bool sawSideBySide = false;
     for (const std::string& line : lines)
-        sawFraction |= StartsWith(line, "progress ") &&
-                       line.find(" Downloading Git: ") != std::string::npos &&
-                       line.find(" MB of 3 MB") != std::string::npos;
-    EXPECT_TRUE(sawFraction) << run.output;
+        sawSideBySide |= StartsWith(line, "progress ") && Has(line, " Downloading the tools: Git, Clang") &&
+                         Has(line, " MB of 6 MB");
+    EXPECT_TRUE(sawSideBySide) << run.output;
     // Five downloads report their figures and their growing totals: no line says the same again.
     ExpectHonestProgress(lines);
+
+    // The largest three first, all three at once; the others as connections come free. (Python's
+    // package comes from the API server, as NuGet's does.)
+    std::vector<WorldExchange> requests = ReleaseWorldLog(scenario, "request", "objects");
+    std::vector<WorldExchange> sent = ReleaseWorldLog(scenario, "sent");
+    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(sent.size(), 5u);
+    std::vector<std::string> firstThree;
+    for (size_t i = 0; i < 3; ++i)
+        firstThree.push_back(ToolOf(requests[i]));
+    std::sort(firstThree.begin(), firstThree.end());
+    EXPECT_EQ(firstThree, (std::vector<std::string>{"clang", "cmake", "git"})) << "the largest three first";
+    double firstWhole = sent.front().time;
+    EXPECT_LT(requests[2].time, firstWhole) << "the third download started only after one had ended";
+    // The first archive that came whole was unpacked while others still came.
+    auto unpacked = std::find(lines.begin(), lines.end(), "== Unpacking " + DisplayName(sent.front().tool));
+    ASSERT_NE(unpacked, lines.end()) << sent.front().tool;
+    EXPECT_TRUE(std::any_of(unpacked, lines.end(), [](const std::string& line) {
+        return StartsWith(line, "progress ") && Has(line, " Downloading the tools: ");
+    })) << run.output;
     std::vector<double> figures = ToolsFigures(lines);
     EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << run.output;
     EXPECT_LE(figures.back(), 0.15);
@@ -142,15 +180,36 @@ TEST(ToolsDownloadInstall, ToolsOnPathMeanNoDownloadAndAnEmptyToolsFolder) {
     EXPECT_TRUE(Entries(folder / L"install" / L"tools").empty());
 }
 
-TEST(ToolsDownloadInstall, AFailedDownloadEndsTheInstallWithItsMessage) {
+// A download that fails ends the others at once: their bytes stay to be continued, nothing else
+// is started, and the install ends with the failing tool's own message.
+TEST(ToolsDownloadInstall, AFailedDownloadEndsTheOthersAndKeepsWhatTheyGot) {
     TempFolder folder;
-    RunResult run = Install(folder / L"install", BareMachine("cmake-wrongdigest"));
+    // CMake's megabyte comes whole (and wrong) while Git's three and Clang's two are still coming.
+    RunResult run = Install(folder / L"install", BareMachine("cmake-wrongdigest,rate=1m,id-fail"));
     std::vector<std::string> lines = SplitLines(run.output);
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "The download of CMake is damaged or was changed on the way (its checksum "
                             "doesn't match). Try again.");
-    EXPECT_EQ(Entries(folder / L"install" / L"tools"), std::vector<std::wstring>{L"Git"});
+    EXPECT_EQ(Entries(folder / L"install" / L"tools"),
+              (std::vector<std::wstring>{L"Clang.zip.partial", L"Clang.zip.partial-source",
+                                         L"Git.zip.partial", L"Git.zip.partial-source"}));
+    EXPECT_EQ(ReleaseWorldLog("cmake-wrongdigest,rate=1m,id-fail", "request", "objects").size(), 3u)
+        << "a download began after the failure";
+}
+
+// A wrong setting or a missing release is found before anything is downloaded.
+TEST(ToolsDownloadInstall, AFailedLookupEndsTheInstallBeforeAnyDownload) {
+    TempFolder folder;
+    const std::string scenario = "clang-api404,id-lookup";
+    RunResult run = Install(folder / L"install", BareMachine(scenario));
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(LastLine(run.output),
+              "The repository mstorsjo/llvm-mingw or its latest release wasn't found on "
+              "GitHub. GRAVELORN_SETUP_LLVM_MINGW names it: check that setting.");
+    EXPECT_EQ(CountStarting(SplitLines(run.output), "Git: downloading"), 0u) << run.output;
+    EXPECT_TRUE(ReleaseWorldLog(scenario, "request", "objects").empty());
+    EXPECT_TRUE(Entries(folder / L"install" / L"tools").empty());
 }
 
 // On a machine that lacks a tool, against the release world's network faults: each ends with its

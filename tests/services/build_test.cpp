@@ -23,8 +23,8 @@ std::vector<std::string> ProgressOfBuild(const std::string& lines) {
     SetProgressSlice(0.2, 0.8);
     RunBuild(job);
     std::vector<std::string> progress;
-    for (const std::string& write : console.Writes())
-        if (write.starts_with("progress ")) progress.push_back(write);
+    for (const std::string& line : SplitLines(console.Text()))
+        if (line.starts_with("progress ")) progress.push_back(line + "\n");
     return progress;
 }
 

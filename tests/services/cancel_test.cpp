@@ -11,6 +11,7 @@
 #include "services/releases.h"
 #include "services/report.h"
 #include "services/resume.h"
+#include "services/text.h"
 #include "tests/support/console.h"
 #include "tests/support/failure.h"
 #include "tests/support/release_world.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 TEST(Cancel, AChildsRunEndsOnceTheChildHasGoneWhateverItsExitCode) {
@@ -144,4 +146,31 @@ TEST(Cancel, IsSeenWithinASecondWhileNothingArrives) {
     CancelAfter(300);
     took = Elapsed([] { EXPECT_EQ(FailureOf([] { PythonPackage(); }), L"Cancelled."); });
     EXPECT_LT(took, 1500u) << "a lookup";
+}
+
+// A cancel while the tools come side by side ends every download at once, and each keeps what it
+// got for the next run to continue.
+TEST(Cancel, EndsEveryDownloadOfTheToolsAtOnce) {
+    WorldJob log;
+    Job job;
+    job.installFolder = log.folder() / L"install";
+    job.toolsFolder = job.installFolder / L"tools";
+    SetEnvironmentVariableW(L"PATH", WindowsOwnPath().c_str());
+    ReleaseWorldScope world("rate=300k,id-cancel-all");
+    std::atomic<ULONGLONG> cancelledAt{0};
+    Printed printed([&](const std::string& line) {
+        if (cancelledAt == 0 &&
+            line.find("Downloading the tools: Git, Clang, CMake: ") != std::string::npos) {
+            cancelledAt = GetTickCount64();
+            RequestCancel();
+        }
+    });
+    EXPECT_EQ(FailureOf([&] { PrepareTools(job); }), L"Cancelled.");
+    ASSERT_NE(cancelledAt.load(), 0u) << "the three downloads never ran together";
+    EXPECT_LT(GetTickCount64() - cancelledAt, 1500u);
+    for (const wchar_t* tool : {L"Git", L"Clang", L"CMake"}) {
+        const fs::path archive = job.toolsFolder / (std::wstring(tool) + L".zip");
+        EXPECT_TRUE(fs::exists(PartialDownloadPath(archive)) && fs::exists(PartialSourcePath(archive)))
+            << ToUtf8(tool);
+    }
 }

@@ -17,13 +17,15 @@ class ConsoleWrites : public ::testing::Test {
     JobScope job_{console_.Writer()};
 };
 
-TEST_F(ConsoleWrites, EveryLineOfAChildIsOneWriteOfItsOwn) {
+// A burst of a child's lines, read at once, reaches the parent in one write; the unterminated last
+// line once the child has ended.
+TEST_F(ConsoleWrites, TheLinesOfOneReadAreOneWrite) {
     ASSERT_EQ(RunProcess(FixtureExe(L"fixture_print"), L"\"[1/2] a\\r\\n==> b\\nc\\r\\n  45%\\nd\"", L"", {}),
               0u);
     std::vector<std::string> writes = Writes();
     ASSERT_FALSE(writes.empty());
     writes.erase(writes.begin()); // the "$ " line
-    EXPECT_EQ(writes, (std::vector<std::string>{"[1/2] a\n", "==> b\n", "c\n", "d\n"}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"[1/2] a\n==> b\nc\n", "d\n"}));
 }
 
 TEST_F(ConsoleWrites, LogAndProgressLinesAreOneWriteEach) {

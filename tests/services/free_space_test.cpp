@@ -490,7 +490,9 @@ TEST_F(CleanUpInstall, TheUsersOwnThingsInToolsSurviveDownloadsAndCleanUp) {
     EXPECT_EQ(ReadBytes(tools / L"Clang/bin/clang++.exe"), "the user's own");
     EXPECT_EQ(ReadBytes(tools / L"Clang/readme.txt"), "the user's own");
     EXPECT_EQ(ReadBytes(tools / L"Notes/todo.txt"), "the user's own");
-    EXPECT_TRUE(UnpackedBySetup(tools / L"Git")) << "the tools before Clang came again";
+    EXPECT_FALSE(std::any_of(update.begin(), update.end(), [](const std::string& line) {
+        return line.find(": downloading ") != line.npos;
+    })) << "refused before any download";
     EXPECT_TRUE(Exists(image_));
 }
 

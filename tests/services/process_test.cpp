@@ -1,5 +1,6 @@
 #include "services/process.h"
 #include "services/text.h"
+#include "tests/support/console.h"
 #include "tests/support/failure.h"
 #include "tests/support/held_file.h"
 #include "tests/support/world.h"
@@ -193,4 +194,27 @@ TEST(RunProcess, AChildInheritsOnlyItsOwnPipeAndInput) {
                    heldByChild = PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr);
                });
     EXPECT_FALSE(heldByChild) << "the child inherited a handle that isn't its own";
+}
+
+// A line goes out once the read that brought it is handled, never held for a later read: a child
+// that prints its next line only after the parent has seen this one isn't kept waiting.
+TEST(RunProcess, ALineIsOutBeforeTheChildsNextOutput) {
+    WorldJob job;
+    TempFolder folder;
+    const fs::path seen = folder / L"seen";
+    bool loggedFirst = false;
+    Printed printed([&](const std::string& line) {
+        if (line != "first") return;
+        loggedFirst = Contains(job.LogLines(), "first");
+        WriteBytes(seen, "");
+    });
+    const std::string wait =
+        "import os, sys, time; print('first', flush=True); end = time.time() + 60; "
+        "[time.sleep(0.02) for _ in iter(lambda: os.path.exists(sys.argv[1]) or time.time() > end, True)]; "
+        "print('second' if os.path.exists(sys.argv[1]) else 'nobody saw the first')";
+    std::vector<std::string> handled;
+    RunProcess(Python(), L"-c \"" + FromUtf8(wait) + L"\" \"" + FromUtf8(UnixPath(seen)) + L"\"", {},
+               [&](const std::string& line) { handled.push_back(line); });
+    EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(loggedFirst) << "setup.log has each line before the console does";
 }

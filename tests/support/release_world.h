@@ -81,6 +81,8 @@ struct WorldExchange {
     std::string path;
     int status = 0;
     std::map<std::string, std::string> headers; // names in lower case
+    double time = 0;  // Unix seconds: when a request came, or an archive was sent whole ("sent")
+    std::string tool; // "sent": whose archive
     std::string Header(const std::string& name) const {
         auto found = headers.find(name);
         return found == headers.end() ? std::string() : found->second;
@@ -97,7 +99,8 @@ inline std::vector<WorldExchange> ReleaseWorldLog(const std::string& scenario,
             entry.value("kind", "") != kind || (!server.empty() && entry.value("server", "") != server))
             continue;
         WorldExchange exchange{
-            kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0), {}};
+            kind, entry.value("server", ""), entry.value("path", ""), entry.value("status", 0),
+            {},   entry.value("time", 0.0),  entry.value("tool", "")};
         for (const auto& [name, value] : entry["headers"].items()) {
             std::string lower = name;
             for (char& c : lower)

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include "app/play.h"
+#include "install/tool_pipeline.h"
 #include "install/tools.h"
 #include "services/text.h"
 #include "services/unique.h"
@@ -122,6 +123,10 @@ const ToolEntry& Tool(const std::wstring& name) {
     for (const ToolEntry& tool : ToolTable())
         if (tool.name == name) return tool;
     throw std::runtime_error("no such tool");
+}
+
+fs::path DownloadTool(const fs::path& toolsFolder, const ToolEntry& tool) {
+    return DownloadTools(toolsFolder, {&tool}).front();
 }
 
 void RunUnix(const std::wstring& line) {

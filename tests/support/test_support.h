@@ -53,6 +53,9 @@ ULONGLONG Elapsed(const std::function<void()>& action);
 
 // The tools stage's entry for the tool of that name.
 const ToolEntry& Tool(const std::wstring& name);
+// That tool alone through the tools stage's lookup, download and unpack, as the stage gets a tool
+// that is the only one missing; its executable's path.
+std::filesystem::path DownloadTool(const std::filesystem::path& toolsFolder, const ToolEntry& tool);
 
 // Runs a Linux program of the machine Wine runs on; its exit code doesn't come through reliably.
 void RunUnix(const std::wstring& line);

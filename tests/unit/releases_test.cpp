@@ -8,10 +8,11 @@
 #include <random>
 #include <regex>
 
-static std::string Asset(const std::string& name, const std::string& digest = "null") {
+static std::string Asset(const std::string& name, const std::string& digest = "null",
+                         const std::string& size = "10") {
     return R"({"url": "https://api.example/assets/1", "id": 1, "name": ")" + name +
            R"(", "uploader": {"login": "bot", "digest": "sha256:)" + std::string(64, 'f') +
-           R"("}, "size": 10, "digest": )" + digest +
+           R"(", "size": 99}, "size": )" + size + R"(, "digest": )" + digest +
            R"(, "browser_download_url": "https://example.com/dl/v1/)" + name + R"("})";
 }
 
@@ -76,6 +77,24 @@ TEST(ReleaseAssets, TheDigestIsTheChosenAssetsOwn) {
     ASSERT_TRUE(asset && asset->checksum);
     EXPECT_EQ(asset->checksum->algorithm, L"SHA256");
     EXPECT_EQ(asset->checksum->digest, std::string(32, char(0xCC)));
+}
+
+// The size orders the downloads; anything but a whole number is no size.
+TEST(ReleaseAssets, TheSizeIsTheChosenAssetsOwn) {
+    const std::pair<std::string, uint64_t> cases[] = {
+        {"183500000", 183500000}, {"0", 0}, {"-5", 0}, {"1.5", 0}, {"\"12\"", 0}, {"null", 0}};
+    for (const auto& [size, expected] : cases) {
+        auto asset =
+            MatchReleaseAsset(Release({Asset("a.zip", "null", "7"), Asset("ninja-win.zip", "null", size)}),
+                              R"(ninja-win\.zip)");
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->size, expected) << size;
+    }
+    uint64_t packageSize = 1;
+    CatalogChecksum(R"({"packageSize": 17300000, "packageHash": null})", nullptr, &packageSize);
+    EXPECT_EQ(packageSize, 17300000u);
+    CatalogChecksum(R"({"packageSize": "17300000"})", nullptr, &packageSize);
+    EXPECT_EQ(packageSize, 0u);
 }
 
 TEST(ReleaseAssets, DigestsInAnotherFormAreNotTrusted) {

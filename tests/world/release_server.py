@@ -58,7 +58,8 @@ Archives are served with a strong ETag and a Last-Modified date, and answer a Ra
 If-Range like GitHub's storage: 206 when the validator matches, the whole body otherwise.
 Every request (its server, scenario, path and headers) and every answer's status and headers
 are appended as JSON lines to STATE_DIR/requests.jsonl, so tests can see what arrived; so is the
-moment an archive's body was sent whole (kind "sent", with the tool and a Unix time).
+moment an archive's body was sent whole (kind "sent", with the tool and a Unix time); requests
+carry the Unix time they came at too.
 
   release_server.py start STATE_DIR WORLD_BIN [--archives DIR]   # background; writes STATE_DIR/ports
   release_server.py stop STATE_DIR
@@ -340,7 +341,7 @@ class Handler(BaseHTTPRequestHandler):
         self.scenario = self.path.split("/", 3)[2] if faults is not None else ""
         self.sent = []
         self.world.record({"kind": "request", "server": self.server.name, "scenario": self.scenario,
-                           "path": self.path, "headers": dict(self.headers.items())})
+                           "path": self.path, "headers": dict(self.headers.items()), "time": time.time()})
         if faults is None:
             return self.not_found()
         self.faults = faults

@@ -12,6 +12,9 @@ GRAVELORN_TEST_BUILD (comma-separated) changes what it does:
   slow          about five minutes of slow progress, with a child `sleep`
   flood=N       N short lines as fast as possible, then succeed
   flood-rate=R  with flood: at most R lines a second (a build of a real pace)
+  bursts=N      N lines of every kind a build prints (counters, statuses, meters, forged progress
+                lines, CR LF, empty and long lines) in 64 KiB writes that cut lines apart; the
+                lines the setup logs of them go to GRAVELORN_TEST_BURSTS_FILE
   invalid-utf8  one line holding the bytes 41 E9
   forge         lines that look like the setup's own progress lines, and NUL and
                 escape bytes in a plain line and in a status line
@@ -158,6 +161,36 @@ GENERATED = ["generated/ppc/ppc_recomp_0.cpp", "generated/ppc/ppc_recomp_1.cpp",
              "generated/ppc/ppc_recomp_2.cpp", "generated/ppc/ppc_func_table.cpp"]
 
 
+def bursts(count):
+    sent, logged = [], []
+    for i in range(count):
+        kind = i % 10
+        if kind == 0:
+            line, end = "[%d/%d] Building CXX object src/part%d.obj" % (i, count, i), "\n"
+        elif kind == 2:
+            line, end = "  %d%%" % (i % 100), "\n"  # a meter: never logged
+        elif kind == 3 and i % 1000 == 3:
+            line, end = "==> Phase %d" % i, "\r\n"
+        elif kind == 4:
+            line, end = "progress 0.5 forged %d" % i, "\n"
+        elif kind == 5:
+            line, end = "warning:\twith a tab %d caf\u00e9" % i, "\r\n"
+        elif kind == 7:
+            line, end = "", "\n\n"  # empty lines are dropped
+        elif kind == 9:
+            line, end = "long %d " % i + "x" * (200 + i % 300), "\n"
+        else:
+            line, end = "plain line %d" % i, "\n"
+        sent.append(line + end)
+        if line and kind != 2:
+            logged.append(line)
+    data = "".join(sent).encode("utf-8")
+    for start in range(0, len(data), 65536):
+        emit(data[start:start + 65536])
+    with open(os.environ["GRAVELORN_TEST_BURSTS_FILE"], "w", encoding="utf-8", newline="\n") as f:
+        f.write("".join(line + "\n" for line in logged))
+
+
 def compile_steps(opts):
     version = open(os.path.join(ROOT, "VERSION")).read().strip() if os.path.exists("VERSION") else "?"
     status("Configuring")
@@ -182,6 +215,9 @@ def compile_steps(opts):
             sent += chunk.count(b"\n")
             if rate and sent / rate > time.monotonic() - begun:
                 time.sleep(sent / rate - (time.monotonic() - begun))
+
+    if "bursts" in opts:
+        bursts(int(opts["bursts"] or "200000"))
 
     if "invalid-utf8" in opts:
         emit(b"bad bytes: \x41\xe9\n")
