@@ -184,7 +184,8 @@ void FetchArchive(const fs::path& toolsFolder, const ToolEntry& tool, const Rele
     const fs::path archive = toolsFolder / (tool.name + L".zip");
     const bool kept = KeptArchiveStillMatches(asset, archive);
     if (kept)
-        Log(tool.name + L": unpacking " + archive.wstring() + L", which an earlier run downloaded and checked");
+        Log(tool.name + L": unpacking " + archive.wstring() +
+            L", which an earlier run downloaded and checked");
     else
         Log(tool.name + L": downloading " + WithoutCredentials(asset.url));
     ClearToolFolder(toolsFolder / tool.name, toolsFolder / (tool.name + L".unpacking"));

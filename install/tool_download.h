@@ -18,6 +18,6 @@ namespace fs = std::filesystem;
 void FetchArchive(const fs::path& toolsFolder, const ToolEntry& tool, const ReleaseAsset& asset,
                   const std::function<void(uint64_t received, uint64_t length)>& progress);
 // Unpacks the fetched archive with the system's tar into a staging folder, and moves only a
-// complete unpack into place (a verified archive stays until then); returns the executable's path. The job runs one child at a time, so
-// unpacks come one after another.
+// complete unpack into place (a verified archive stays until then); returns the executable's path. The job
+// runs one child at a time, so unpacks come one after another.
 fs::path UnpackTool(const fs::path& toolsFolder, const ToolEntry& tool, const ReleaseAsset& asset);
