@@ -21,9 +21,10 @@ std::vector<size_t> DownloadOrder(const std::vector<uint64_t>& sizes) {
     std::vector<size_t> order(sizes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if ((sizes[a] == 0) != (sizes[b] == 0)) return sizes[b] == 0;
-        return sizes[a] > sizes[b];
+        if (sizes[a] != sizes[b]) return sizes[a] > sizes[b];
+        return a < b;
     });
     return order;
 }
