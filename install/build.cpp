@@ -82,7 +82,7 @@ static bool IsFailureReason(std::string_view line) {
 
 static std::wstring CleanText(std::string_view line) {
     std::string clean;
-    CleanLine(line, clean);
+    AppendCleanLine(line, clean);
     return FromUtf8(clean);
 }
 

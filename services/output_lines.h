@@ -1,4 +1,6 @@
 #pragma once
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -48,12 +50,25 @@ class OutputLines {
     }
 
   private:
+    // The first CR or LF, looked for eight bytes at a time: a build prints long runs of plain
+    // text, and the C runtime's memchr under Wine looks at one byte at a time. A word's test marks
+    // every byte that is either, and may mark bytes after such a byte but never before one: on a
+    // little-endian machine (every Windows one) the lowest mark is the first line end.
     static size_t LineEnd(std::string_view bytes) {
-        const void* lf = std::memchr(bytes.data(), '\n', bytes.size());
-        size_t limit = lf ? size_t(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
-        const void* cr = std::memchr(bytes.data(), '\r', limit);
-        if (cr) return size_t(static_cast<const char*>(cr) - bytes.data());
-        return lf ? limit : std::string_view::npos;
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const char* p = bytes.data();
+        const size_t n = bytes.size();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t lf = word ^ (ones * '\n'), cr = word ^ (ones * '\r');
+            const std::uint64_t ends = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+            if (ends) return i + size_t(std::countr_zero(ends)) / 8;
+        }
+        for (; i < n; ++i)
+            if (p[i] == '\n' || p[i] == '\r') return i;
+        return std::string_view::npos;
     }
 
     // Part of the current line: kept up to one byte past the limit, which shows that it is too long.

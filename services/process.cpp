@@ -300,11 +300,11 @@ class ChildOutput {
   public:
     explicit ChildOutput(const LineHandler& handler) : handler_(handler) {}
     void Add(std::string_view bytes) {
-        ReportBatch batch;
+        ReportBatch batch(buffers_);
         lines_.Add(bytes, [this](const std::string& line) { Pass(line, false); });
     }
     void Finish() {
-        ReportBatch batch;
+        ReportBatch batch(buffers_);
         lines_.Finish([this](const std::string& line) { Pass(line, true); });
     }
 
@@ -312,12 +312,12 @@ class ChildOutput {
     void Pass(const std::string& line, bool last) {
         if (handler_) handler_(line);
         // The last words of a child are logged whatever they look like.
-        if (last || !IsProgressMeterLine(line)) log_.Write(line);
+        if (last || !IsProgressMeterLine(line)) LogChildLine(line);
     }
 
     const LineHandler& handler_;
     OutputLines lines_;
-    ChildLineLog log_;
+    ReportBuffers buffers_;
 };
 
 // Reads until the pipe reports the end of the output, or, once the child itself has exited, until

@@ -28,13 +28,8 @@ constexpr double MostBeforeTheEnd = 0.999;
 std::mutex ReportMutex;
 } // namespace
 
-// What a thread reports while a ReportBatch lives on it.
-struct ReportBatchBuffers {
-    std::string file;
-    std::string console;
-    std::vector<WindowReport> window;
-};
-static thread_local ReportBatchBuffers* OpenBatch = nullptr;
+// What the current thread reports goes here while a ReportBatch lives on it.
+static thread_local ReportBuffers* OpenBatch = nullptr;
 
 void SetMainWindow(HWND window) {
     MainWindow = window;
@@ -80,8 +75,13 @@ static void PostReport(UINT message, WPARAM wParam, std::wstring text = {}) {
 
 ReportBatch::ReportBatch() {
     if (OpenBatch) return; // the outer batch takes these reports too
-    batch_ = std::make_unique<ReportBatchBuffers>();
-    OpenBatch = batch_.get();
+    own_ = std::make_unique<ReportBuffers>();
+    batch_ = OpenBatch = own_.get();
+}
+
+ReportBatch::ReportBatch(ReportBuffers& buffers) {
+    if (OpenBatch) return;
+    batch_ = OpenBatch = &buffers;
 }
 
 ReportBatch::~ReportBatch() {
@@ -90,11 +90,14 @@ ReportBatch::~ReportBatch() {
     std::lock_guard lock(ReportMutex);
     if (!batch_->file.empty()) AppendLinesToLog(batch_->file);
     if (!batch_->console.empty()) ConsoleWriteBytes(batch_->console);
+    batch_->file.clear();
+    batch_->console.clear();
     try {
         if (!batch_->window.empty() && MainWindow != nullptr)
             WindowReports.AddAll(batch_->window, MainWindow);
     } catch (...) { // out of memory: the window misses these lines, setup.log has them
     }
+    batch_->window.clear();
 }
 
 // Clean UTF-8 as console lines, added to `bytes`: only the setup's own progress lines may begin
@@ -144,26 +147,29 @@ void Log(const std::wstring& line) {
     LogClean(clean);
 }
 
-// A child's line holds no line feed: one buffer serves as the file's line (CR LF) and, with the
-// CR turned into its LF, as the console's.
-void ChildLineLog::Write(std::string_view bytes) {
-    CleanLine(bytes, line_);
-    const size_t length = line_.size();
-    line_ += "\r\n";
-    std::lock_guard lock(ReportMutex);
-    ToFile(line_);
-    if (!ConsoleMode) {
-        PostReport(MsgLog, 0, FromUtf8(std::string_view(line_).substr(0, length)));
-    } else if (HasConsole()) {
-        if (line_.starts_with("progress ")) {
-            shifted_.clear();
-            ConsoleBytes(std::string_view(line_).substr(0, length), shifted_);
-            ToConsole(shifted_);
-            return;
-        }
-        line_[length] = '\n';
-        ToConsole(std::string_view(line_).substr(0, length + 1));
+// A child's line holds no line feed: it is cleaned straight into the batch's file part, where the
+// console's copy and the window's are taken from. Nothing but this thread's batch is touched, so
+// no lock is needed until the batch goes out.
+void LogChildLine(std::string_view bytes) {
+    ReportBuffers* batch = OpenBatch; // looked up once: a thread's own variable costs a call here
+    if (!batch) {
+        ReportBatch own;
+        LogChildLine(bytes);
+        return;
     }
+    std::string& file = batch->file;
+    const size_t at = file.size();
+    AppendCleanLine(bytes, file);
+    const std::string_view line = std::string_view(file).substr(at);
+    if (!ConsoleMode) {
+        if (MainWindow != nullptr) batch->window.push_back({MsgLog, 0, FromUtf8(line)});
+    } else if (HasConsole()) {
+        std::string& console = batch->console;
+        if (line.starts_with("progress ")) console += ' ';
+        console += line;
+        console += '\n';
+    }
+    file += "\r\n";
 }
 
 std::wstring ProgressLine(double overall, const std::wstring& status) {

@@ -1,10 +1,12 @@
 #pragma once
 #include "services/failed.h"
 #include "services/messages.h"
+#include "services/window_reports.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the job tells the user while it runs: in window mode handed to MainWindow through
 // WindowReports (services/window_reports.h), in console mode printed as log lines and "progress"
@@ -27,15 +29,16 @@ void ResetProgress();
 // gets one leading space, so that only the setup itself ever writes a progress line there.
 void Log(const std::wstring& line);
 
-// Logs a child's output lines the way Log does, each checked once and kept as UTF-8 for setup.log
-// and the console (only the window's copy becomes UTF-16). Its buffers serve every line.
-class ChildLineLog {
-  public:
-    void Write(std::string_view bytes);
+// Logs a child's output line the way Log does, checked once and kept as UTF-8 for setup.log and
+// the console (only the window's copy becomes UTF-16).
+void LogChildLine(std::string_view bytes);
 
-  private:
-    std::string line_;
-    std::string shifted_;
+// What a ReportBatch gathers. One who batches again and again (a child's reader, a read at a time)
+// keeps one, so that each batch reuses the memory of the last.
+struct ReportBuffers {
+    std::string file;
+    std::string console;
+    std::vector<WindowReport> window;
 };
 
 // While one lives on a thread, everything that thread reports (log lines, progress lines in their
@@ -46,12 +49,15 @@ class ChildLineLog {
 class ReportBatch {
   public:
     ReportBatch();
+    // Gathers into `buffers`, which are empty again once the batch has gone out.
+    explicit ReportBatch(ReportBuffers& buffers);
     ~ReportBatch();
     ReportBatch(const ReportBatch&) = delete;
     ReportBatch& operator=(const ReportBatch&) = delete;
 
   private:
-    std::unique_ptr<struct ReportBatchBuffers> batch_;
+    std::unique_ptr<ReportBuffers> own_;
+    ReportBuffers* batch_ = nullptr; // null while an outer batch takes the reports
 };
 
 // Each of these may be called from any of the job's threads; every report reaches setup.log, the

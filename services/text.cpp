@@ -54,9 +54,10 @@ static bool PlainWord(std::uint64_t w) {
 }
 
 // One pass: plain printable ASCII is copied in runs (found eight bytes at a time, since a build's
-// lines are mostly that), everything else is looked at byte by byte.
-bool CleanUtf8(std::string_view bytes, std::string& out) {
-    out.clear();
+// lines are mostly that), everything else is looked at byte by byte. Adds to the end of `out`,
+// and takes back what it added when the bytes turn out not to be UTF-8.
+static bool AppendCleanUtf8(std::string_view bytes, std::string& out) {
+    const size_t kept = out.size();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
@@ -90,16 +91,16 @@ bool CleanUtf8(std::string_view bytes, std::string& out) {
             length = 4;
             code = c & 0x07;
         } else {
-            out.clear();
+            out.resize(kept);
             return false;
         }
         if (n - i < length) {
-            out.clear();
+            out.resize(kept);
             return false;
         }
         for (size_t k = 1; k < length; ++k) {
             if (!IsContinuation(p[i + k])) {
-                out.clear();
+                out.resize(kept);
                 return false;
             }
             code = (code << 6) | (p[i + k] & 0x3F);
@@ -108,7 +109,7 @@ bool CleanUtf8(std::string_view bytes, std::string& out) {
         bool valid = (length == 3 && code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) ||
                      (length == 4 && code >= 0x10000 && code <= 0x10FFFF) || length == 2;
         if (!valid) {
-            out.clear();
+            out.resize(kept);
             return false;
         }
         if (code >= 0x80 && code <= 0x9F)
@@ -120,11 +121,16 @@ bool CleanUtf8(std::string_view bytes, std::string& out) {
     return true;
 }
 
-void CleanLine(std::string_view bytes, std::string& out) {
-    if (CleanUtf8(bytes, out)) return;
+bool CleanUtf8(std::string_view bytes, std::string& out) {
+    out.clear();
+    return AppendCleanUtf8(bytes, out);
+}
+
+void AppendCleanLine(std::string_view bytes, std::string& out) {
+    if (AppendCleanUtf8(bytes, out)) return;
     int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
     std::wstring text = size > 0 ? Convert(CP_ACP, bytes, size) : std::wstring{};
-    CleanUtf8(ToUtf8(text), out);
+    AppendCleanUtf8(ToUtf8(text), out);
 }
 
 std::wstring SecondsText(unsigned long milliseconds) {

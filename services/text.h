@@ -18,6 +18,6 @@ std::wstring FormatSize(std::uint64_t bytes);
 // on a terminal or end a line early. False, with `out` cleared, when the bytes aren't valid UTF-8
 // in the sense of MultiByteToWideChar's MB_ERR_INVALID_CHARS.
 bool CleanUtf8(std::string_view bytes, std::string& out);
-// A child's line as clean UTF-8 in `out`: the bytes checked once, and read in the ANSI code page
-// (like FromUtf8) only when they aren't UTF-8.
-void CleanLine(std::string_view bytes, std::string& out);
+// A child's line as clean UTF-8, added to the end of `out` (a batch of lines being gathered): the
+// bytes checked once, and read in the ANSI code page (like FromUtf8) only when they aren't UTF-8.
+void AppendCleanLine(std::string_view bytes, std::string& out);

@@ -70,6 +70,27 @@ TEST(OutputLines, SplitsAtEitherLineEndAcrossChunks) {
     }
 }
 
+// A line end found a word at a time: at every place in a word, after bytes that look like a line
+// end's value without being one (other control characters, bytes that differ from CR or LF only in
+// the high bit or the lowest), and before more of them.
+TEST(OutputLines, FindsTheFirstLineEndWhereverItFallsInAWord) {
+    const std::string lookalikes = std::string("\t\x0b\x0c\x0e\x09\x8a\x8d\x00\x1a\xff\x8b\x0fAz", 14);
+    for (const char end : {'\n', '\r'}) {
+        for (size_t length = 1; length <= 17; ++length) {
+            std::string line;
+            for (size_t i = 0; i < length; ++i)
+                line += lookalikes[(i + length) % lookalikes.size()];
+            const std::string after = lookalikes.substr(length % 5, 9);
+            OutputLines splitter;
+            std::vector<std::string> lines, tail;
+            splitter.Add(line + end + after, [&](const std::string& l) { lines.push_back(l); });
+            splitter.Finish([&](const std::string& l) { tail.push_back(l); });
+            EXPECT_EQ(lines, std::vector<std::string>{line}) << int(end) << " after " << length << " bytes";
+            EXPECT_EQ(tail, std::vector<std::string>{after}) << int(end) << " after " << length << " bytes";
+        }
+    }
+}
+
 // The lines a splitter hands on for the given chunks, the unterminated tail last.
 static std::vector<std::string> Split(const std::vector<std::string>& chunks) {
     OutputLines splitter;
