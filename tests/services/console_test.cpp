@@ -25,10 +25,7 @@ TEST_F(ConsoleWrites, TheLinesOfOneReadAreOneWrite) {
     std::vector<std::string> writes = Writes();
     ASSERT_FALSE(writes.empty());
     writes.erase(writes.begin()); // the "$ " line
-    // (Wine may still list the exited child in its job for a moment, which adds an "Ended" line.)
-    ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(writes.begin(), writes.begin() + 2),
-              (std::vector<std::string>{"[1/2] a\n==> b\nc\n", "d\n"}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"[1/2] a\n==> b\nc\n", "d\n"}));
 }
 
 TEST_F(ConsoleWrites, LogAndProgressLinesAreOneWriteEach) {
