@@ -10,9 +10,30 @@
 // the same bytes, but the lines of each read in one append and one write.
 #include "services/unique.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The next line feed at or after `from`, eight bytes at a time as the setup looks for line ends:
+// the C runtime's memchr under Wine looks at one byte at a time, which would make the limit slower
+// than what it limits.
+static size_t NextLineFeed(std::string_view bytes, size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t i = from;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        if (const std::uint64_t hits = (lf - ones) & ~lf & highs)
+            return i + size_t(std::countr_zero(hits)) / 8;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] == '\n') return i;
+    return std::string_view::npos;
+}
 
 static bool IsMeter(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == ' ' && line.find('%') != std::string_view::npos;
@@ -86,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
     while (ReadFile(readEnd.get(), chunk.data(), DWORD(chunk.size()), &got, nullptr) && got > 0) {
         pending.append(chunk.data(), got);
         size_t start = 0;
-        for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+        for (size_t end; (end = NextLineFeed(pending, start)) != std::string::npos; start = end + 1)
             pass(std::string_view(pending).substr(start, end + 1 - start));
         pending.erase(0, start);
         flush();

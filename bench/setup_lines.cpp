@@ -14,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
     OpenLog(argv[1]);
     size_t handled = 0;
     DWORD exitCode =
-        RunProcess(argv[2], L"", L"", [&handled](const std::string& line) { handled += line.size(); });
+        RunProcess(argv[2], L"", L"", [&handled](std::string_view line) { handled += line.size(); });
     CloseLog();
     return handled > 0 ? int(exitCode) : 3;
 }

@@ -17,22 +17,29 @@
 // The two patterns are matched by hand rather than with std::regex: searching every line of a
 // build with it cost more than all the rest of passing the line on. Each pattern is anchored and
 // its parts can't overlap (digits, then a character that is no digit), so no backtracking is
-// needed; tests/unit/build_test.cpp holds both to std::regex's answers.
-static size_t DigitsAt(std::string_view line, size_t at) {
-    size_t end = at;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
-        ++end;
-    return end - at;
+// needed; tests/unit/build_test.cpp holds both to std::regex's answers. Every build line comes
+// through here, so each is one pass over plain pointers.
+static bool IsDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+static const char* SkipDigits(const char* at, const char* end) {
+    while (at != end && IsDigit(*at))
+        ++at;
+    return at;
 }
 
 std::optional<StepCounterMatch> MatchStepCounter(std::string_view line) {
-    if (line.empty() || line[0] != '[') return std::nullopt;
-    size_t done = DigitsAt(line, 1);
-    if (done == 0 || 1 + done >= line.size() || line[1 + done] != '/') return std::nullopt;
-    size_t totalAt = 2 + done;
-    size_t total = DigitsAt(line, totalAt);
-    if (total == 0 || totalAt + total >= line.size() || line[totalAt + total] != ']') return std::nullopt;
-    return StepCounterMatch{line.substr(1, done), line.substr(totalAt, total)};
+    const char* const end = line.data() + line.size();
+    const char* at = line.data();
+    if (at == end || *at != '[') return std::nullopt;
+    const char* const done = ++at;
+    at = SkipDigits(at, end);
+    if (at == done || at == end || *at != '/') return std::nullopt;
+    const char* const total = ++at;
+    at = SkipDigits(at, end);
+    if (at == total || at == end || *at != ']') return std::nullopt;
+    return StepCounterMatch{{done, size_t(total - 1 - done)}, {total, size_t(at - total)}};
 }
 
 static bool IsSpace(char c) {
@@ -40,12 +47,14 @@ static bool IsSpace(char c) {
 }
 
 std::optional<std::string_view> MatchPercentage(std::string_view line) {
-    size_t at = 0;
-    while (at < line.size() && IsSpace(line[at]))
+    const char* const end = line.data() + line.size();
+    const char* at = line.data();
+    while (at != end && IsSpace(*at))
         ++at;
-    size_t digits = DigitsAt(line, at);
-    if (digits == 0 || at + digits >= line.size() || line[at + digits] != '%') return std::nullopt;
-    return line.substr(at, digits);
+    const char* const digits = at;
+    at = SkipDigits(at, end);
+    if (at == digits || at == end || *at != '%') return std::nullopt;
+    return std::string_view(digits, size_t(at - digits));
 }
 
 // A count too long for 32 bits is no count: such a line is ignored like any other unusable one.
@@ -73,6 +82,10 @@ static std::optional<int32_t> StepCounterPercentage(const StepCounterMatch& matc
     if (!total || *total <= 0) return std::nullopt;
     std::optional<int32_t> done = ParseCount(match.done);
     if (!done) return std::nullopt;
+    // Every line of a build divides: in 32 bits whenever the product fits, as it does for any
+    // build of fewer than 21 million steps.
+    if (*done <= std::numeric_limits<int32_t>::max() / 100)
+        return int32_t(uint32_t(*done) * 100 / uint32_t(*total));
     return Percentage(int64_t(*done) * 100 / *total);
 }
 
@@ -88,15 +101,14 @@ static std::wstring CleanText(std::string_view line) {
 
 // Every rule is anchored at the start of the line, so its first byte tells which one may apply:
 // a build prints thousands of lines that none of them does.
-BuildLineReport BuildLineParser::Parse(const std::string& line) const {
+BuildLineReport BuildLineParser::Parse(std::string_view line) const {
     using Kind = BuildLineReport::Kind;
     if (line.empty()) return {};
     const char first = line[0];
     std::optional<int32_t> percent;
     Kind kind = Kind::Percentage;
     if (first == '=') {
-        if (line.size() >= 4 && line.compare(0, 4, "==> ") == 0)
-            return {Kind::Status, FromUtf8(std::string_view(line).substr(4)), 0};
+        if (line.starts_with("==> ")) return {Kind::Status, FromUtf8(line.substr(4)), 0};
     } else if (first == '[') {
         if (std::optional<StepCounterMatch> counter = MatchStepCounter(line))
             percent = StepCounterPercentage(*counter);
@@ -197,7 +209,7 @@ void RunBuild(const Job& job) {
     // with exit code 1, so 0 means it got to its end.
     DWORD exitCode = RunProcess(
         job.pythonExe, BuildArguments(job.choices.source, job.gameAlreadyExtracted),
-        job.checkoutFolder.wstring(), [&](const std::string& line) { Report(parser.Parse(line), watch); }, {},
+        job.checkoutFolder.wstring(), [&](std::string_view line) { Report(parser.Parse(line), watch); }, {},
         WhenCancelled::KeepASuccess);
     if (exitCode == 0) {
         leftovers.Finish();

@@ -30,7 +30,7 @@ std::optional<std::string_view> MatchPercentage(std::string_view line);
 // thousands of lines.
 class BuildLineParser {
   public:
-    BuildLineReport Parse(const std::string& line) const;
+    BuildLineReport Parse(std::string_view line) const;
 };
 
 // The build script's arguments for Python; the source is passed only while the game isn't

@@ -135,12 +135,12 @@ GitAnswer Git::Collect(const std::wstring& arguments, const fs::path& workingFol
     std::vector<std::string> recent;
     answer.exitCode = RunProcess(
         program_, arguments, workingFolder.wstring(),
-        [&](const std::string& line) {
+        [&](std::string_view line) {
             if (answer.firstLine.empty()) answer.firstLine = line;
             answer.lastLine = line;
             if (line.starts_with("fatal:")) answer.lastFatal = line;
             if (recent.size() == RecentLines) recent.erase(recent.begin());
-            recent.push_back(line.substr(0, 1024));
+            recent.emplace_back(line.substr(0, 1024));
         },
         environment_);
     for (const std::string& line : recent)

@@ -87,7 +87,8 @@ namespace {
 class InUseWait {
   public:
     // Whether a call that failed with `error` is to be made again, after the pause; false for an
-    // error that isn't passing, once the time is up, or on cancel. GetLastError() then says why.
+    // error that isn't passing, once the time is up, or on a cancel or the stop of the work this thread does
+    // its part of. GetLastError() then says why.
     bool Again(DWORD error, bool passing) {
         if (!passing || cancelled_) return Stop(error);
         const ULONGLONG now = GetTickCount64();
@@ -99,7 +100,7 @@ class InUseWait {
         if (now >= end) return Stop(error);
         for (ULONGLONG until = std::min<ULONGLONG>(now + pause_, end), at = now; at < until;
              at = GetTickCount64()) {
-            if (CancelRequested) {
+            if (StopRequested()) {
                 cancelled_ = true;
                 return Stop(ERROR_CANCELLED);
             }

@@ -9,7 +9,8 @@
 // dropped. Each byte is looked at once, however a line is spread over the chunks, and a line
 // longer than MaxLine is cut at a character boundary, marked with CutMark, and handed on at once;
 // the rest of it, up to its end, is dropped. Memory stays bounded by MaxLine whatever the child
-// prints, and the string handed on is reused from line to line.
+// prints. A line that lies within one chunk is handed on as a view of it; one spread over chunks
+// is gathered in a string reused from line to line. Either view lasts until the handler returns.
 class OutputLines {
   public:
     static constexpr size_t MaxLine = 64 * 1024;
@@ -22,19 +23,23 @@ class OutputLines {
                 Keep(bytes, emit);
                 return;
             }
-            Keep(bytes.substr(0, end), emit);
-            if (skipping_)
-                skipping_ = false;
-            else if (!line_.empty())
-                emit(static_cast<const std::string&>(line_));
-            line_.clear();
+            if (line_.empty() && !skipping_ && end <= MaxLine) {
+                if (end > 0) emit(bytes.substr(0, end));
+            } else {
+                Keep(bytes.substr(0, end), emit);
+                if (skipping_)
+                    skipping_ = false;
+                else if (!line_.empty())
+                    emit(std::string_view(line_));
+                line_.clear();
+            }
             bytes.remove_prefix(end + 1);
         }
     }
 
     // Once the child has closed its output: the unterminated last line, if there is one.
     template <class Emit> void Finish(Emit&& emit) {
-        if (!skipping_ && !line_.empty()) emit(static_cast<const std::string&>(line_));
+        if (!skipping_ && !line_.empty()) emit(std::string_view(line_));
         line_.clear();
         skipping_ = false;
     }
@@ -79,7 +84,7 @@ class OutputLines {
         if (line_.size() <= MaxLine) return;
         line_.resize(CutAt(line_));
         line_ += CutMark;
-        emit(static_cast<const std::string&>(line_));
+        emit(std::string_view(line_));
         line_.clear();
         skipping_ = true;
     }

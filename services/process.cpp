@@ -301,18 +301,18 @@ class ChildOutput {
     explicit ChildOutput(const LineHandler& handler) : handler_(handler) {}
     void Add(std::string_view bytes) {
         ReportBatch batch(buffers_);
-        lines_.Add(bytes, [this](const std::string& line) { Pass(line, false); });
+        lines_.Add(bytes, [&](std::string_view line) { Pass(line, false, batch); });
     }
     void Finish() {
         ReportBatch batch(buffers_);
-        lines_.Finish([this](const std::string& line) { Pass(line, true); });
+        lines_.Finish([&](std::string_view line) { Pass(line, true, batch); });
     }
 
   private:
-    void Pass(const std::string& line, bool last) {
+    void Pass(std::string_view line, bool last, ReportBatch& batch) {
         if (handler_) handler_(line);
         // The last words of a child are logged whatever they look like.
-        if (last || !IsProgressMeterLine(line)) LogChildLine(line);
+        if (last || !IsProgressMeterLine(line)) batch.LogChildLine(line);
     }
 
     const LineHandler& handler_;

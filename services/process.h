@@ -11,8 +11,9 @@
 
 namespace fs = std::filesystem;
 
-// Called with each non-empty output line of a child, as the bytes it wrote, without the line end.
-using LineHandler = std::function<void(const std::string& line)>;
+// Called with each non-empty output line of a child, as the bytes it wrote, without the line end;
+// the view lasts until the handler returns.
+using LineHandler = std::function<void(std::string_view line)>;
 
 // A path between double quotes for a command line. Trailing backslashes are doubled so that a
 // drive root such as E:\ still reaches the child as E:\ and doesn't escape the closing quote.

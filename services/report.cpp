@@ -73,15 +73,15 @@ static void PostReport(UINT message, WPARAM wParam, std::wstring text = {}) {
         WindowReports.Add({message, wParam, std::move(text)}, MainWindow);
 }
 
-ReportBatch::ReportBatch() {
-    if (OpenBatch) return; // the outer batch takes these reports too
+ReportBatch::ReportBatch() : into_(OpenBatch) {
+    if (into_) return; // the outer batch takes these reports too
     own_ = std::make_unique<ReportBuffers>();
-    batch_ = OpenBatch = own_.get();
+    batch_ = into_ = OpenBatch = own_.get();
 }
 
-ReportBatch::ReportBatch(ReportBuffers& buffers) {
-    if (OpenBatch) return;
-    batch_ = OpenBatch = &buffers;
+ReportBatch::ReportBatch(ReportBuffers& buffers) : into_(OpenBatch) {
+    if (into_) return;
+    batch_ = into_ = OpenBatch = &buffers;
 }
 
 ReportBatch::~ReportBatch() {
@@ -150,21 +150,15 @@ void Log(const std::wstring& line) {
 // A child's line holds no line feed: it is cleaned straight into the batch's file part, where the
 // console's copy and the window's are taken from. Nothing but this thread's batch is touched, so
 // no lock is needed until the batch goes out.
-void LogChildLine(std::string_view bytes) {
-    ReportBuffers* batch = OpenBatch; // looked up once: a thread's own variable costs a call here
-    if (!batch) {
-        ReportBatch own;
-        LogChildLine(bytes);
-        return;
-    }
-    std::string& file = batch->file;
+void ReportBatch::LogChildLine(std::string_view bytes) {
+    std::string& file = into_->file;
     const size_t at = file.size();
     AppendCleanLine(bytes, file);
-    const std::string_view line = std::string_view(file).substr(at);
+    const std::string_view line(file.data() + at, file.size() - at);
     if (!ConsoleMode) {
-        if (MainWindow != nullptr) batch->window.push_back({MsgLog, 0, FromUtf8(line)});
+        if (MainWindow != nullptr) into_->window.push_back({MsgLog, 0, FromUtf8(line)});
     } else if (HasConsole()) {
-        std::string& console = batch->console;
+        std::string& console = into_->console;
         if (line.starts_with("progress ")) console += ' ';
         console += line;
         console += '\n';

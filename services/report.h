@@ -29,10 +29,6 @@ void ResetProgress();
 // gets one leading space, so that only the setup itself ever writes a progress line there.
 void Log(const std::wstring& line);
 
-// Logs a child's output line the way Log does, checked once and kept as UTF-8 for setup.log and
-// the console (only the window's copy becomes UTF-16).
-void LogChildLine(std::string_view bytes);
-
 // What a ReportBatch gathers. One who batches again and again (a child's reader, a read at a time)
 // keeps one, so that each batch reuses the memory of the last.
 struct ReportBuffers {
@@ -55,9 +51,14 @@ class ReportBatch {
     ReportBatch(const ReportBatch&) = delete;
     ReportBatch& operator=(const ReportBatch&) = delete;
 
+    // Logs a child's output line the way Log does, checked once and kept as UTF-8 for setup.log
+    // and the console (only the window's copy becomes UTF-16).
+    void LogChildLine(std::string_view bytes);
+
   private:
     std::unique_ptr<ReportBuffers> own_;
-    ReportBuffers* batch_ = nullptr; // null while an outer batch takes the reports
+    ReportBuffers* batch_ = nullptr; // what this batch sends out; null while an outer batch takes the reports
+    ReportBuffers* into_ = nullptr;  // where the reports go: batch_, or the outer batch's buffers
 };
 
 // Each of these may be called from any of the job's threads; every report reaches setup.log, the

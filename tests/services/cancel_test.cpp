@@ -28,7 +28,7 @@ TEST(Cancel, AChildsRunEndsOnceTheChildHasGoneWhateverItsExitCode) {
     std::vector<std::string> handled;
     EXPECT_EQ(FailureOf([&] {
                   RunProcess(WorldBin() / L"python.exe", L"-c \"print('still here')\"", {},
-                             [&](const std::string& line) { handled.push_back(line); });
+                             [&](std::string_view line) { handled.emplace_back(line); });
               }),
               L"Cancelled.")
         << "a cancelled job went on";
@@ -44,8 +44,8 @@ TEST(Cancel, CancellingEndsTheChildThroughTheJobObject) {
                   RunProcess(
                       WorldBin() / L"python.exe",
                       L"-c \"import time; print('started', flush=True); time.sleep(300); print('late')\"", {},
-                      [&](const std::string& line) {
-                          handled.push_back(line);
+                      [&](std::string_view line) {
+                          handled.emplace_back(line);
                           RequestCancel();
                           TerminateChildren();
                       });

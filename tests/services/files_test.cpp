@@ -297,23 +297,31 @@ TEST(FileWait, AHoldPastTheWaitFailsWithTheCauseOtherErrorsAtOnce) {
     EXPECT_TRUE(job.LogLines().empty());
 }
 
-// Cancel ends the wait at its next look: the job ends as cancelled, not with a file's message.
-TEST(FileWait, CancelEndsTheWait) {
-    InProcessJob job(L"wait-cancel");
-    SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
-    TempFolder folder{L"wait"};
-    const fs::path held = FolderWithAFile(folder.path());
-    ScannerLook look(held, L"inside.txt", 600);
-    ASSERT_TRUE(look.Holding());
-    job.RestartLog();
-    std::thread cancel([] {
-        Sleep(300);
-        RequestCancel();
-    });
-    EXPECT_FALSE(RemoveWithoutFollowingLinks(held));
-    DWORD error = GetLastError();
-    cancel.join();
-    EXPECT_EQ(error, DWORD(ERROR_CANCELLED));
-    EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED).text, L"Cancelled.");
-    EXPECT_TRUE(job.LogLines().empty());
+// Cancel ends the wait at its next look, and so does the stop of the work the thread does its part
+// of (a sibling download that failed): the job ends as cancelled, not with a file's message.
+TEST(FileWait, CancelOrTheWorksStopEndsTheWait) {
+    for (const bool ownStop : {false, true}) {
+        InProcessJob job(L"wait-cancel");
+        SetEnvironmentVariableW(L"GRAVELORN_SETUP_FILE_WAIT", L"600");
+        TempFolder folder{L"wait"};
+        const fs::path held = FolderWithAFile(folder.path());
+        ScannerLook look(held, L"inside.txt", 600);
+        ASSERT_TRUE(look.Holding());
+        job.RestartLog();
+        std::atomic<bool> stop{false};
+        StopScope scope(stop);
+        std::thread cancel([&] {
+            Sleep(300);
+            if (ownStop)
+                stop = true;
+            else
+                RequestCancel();
+        });
+        EXPECT_FALSE(RemoveWithoutFollowingLinks(held));
+        DWORD error = GetLastError();
+        cancel.join();
+        EXPECT_EQ(error, DWORD(ERROR_CANCELLED)) << (ownStop ? "stopped" : "cancelled");
+        EXPECT_EQ(InUseMessage(L"Couldn't delete ", held, L"", ERROR_CANCELLED).text, L"Cancelled.");
+        EXPECT_TRUE(job.LogLines().empty());
+    }
 }

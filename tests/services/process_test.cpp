@@ -38,7 +38,7 @@ TEST(RunProcess, SplitsLinesAndKeepsMetersOutOfTheLog) {
         std::vector<std::string> handled;
         std::wstring arguments = Writes(c.bytes);
         DWORD exitCode =
-            RunProcess(Python(), arguments, {}, [&](const std::string& line) { handled.push_back(line); });
+            RunProcess(Python(), arguments, {}, [&](std::string_view line) { handled.emplace_back(line); });
         EXPECT_EQ(exitCode, 0u) << c.bytes;
         EXPECT_EQ(handled, c.handled) << c.bytes;
         std::vector<std::string> logged = {"$ python " + ToUtf8(arguments)};
@@ -52,7 +52,7 @@ TEST(RunProcess, MergesStandardErrorAndReturnsTheExitCode) {
     std::vector<std::string> handled;
     DWORD exitCode = RunProcess(
         Python(), L"-c \"import sys; print('out', flush=True); print('err', file=sys.stderr); sys.exit(7)\"",
-        {}, [&](const std::string& line) { handled.push_back(line); });
+        {}, [&](std::string_view line) { handled.emplace_back(line); });
     EXPECT_EQ(exitCode, 7u);
     EXPECT_EQ(handled, (std::vector<std::string>{"out", "err"}));
 }
@@ -62,7 +62,7 @@ TEST(RunProcess, StartsInTheWorkingDirectory) {
     std::vector<std::string> handled;
     fs::create_directories(job.folder() / L"here");
     RunProcess(Python(), L"-c \"import os; print(os.getcwd())\"", (job.folder() / L"here").wstring(),
-               [&](const std::string& line) { handled.push_back(line); });
+               [&](std::string_view line) { handled.emplace_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{UnixPath(job.folder() / L"here")});
 }
 
@@ -116,7 +116,7 @@ TEST(RunProcess, AHandlerThatThrowsEndsTheRunAndTheChild) {
     int lines = 0;
     EXPECT_EQ(FailureOf([&] {
                   RunProcess(Python(), L"-c \"import time; print('go', flush=True); time.sleep(300)\"", {},
-                             [&](const std::string&) {
+                             [&](std::string_view) {
                                  ++lines;
                                  throw Failed(L"handler gave up");
                              });
@@ -133,7 +133,7 @@ TEST(RunProcess, AQuotedPathEndingInABackslashReachesTheChildWhole) {
     std::vector<std::string> handled;
     RunProcess(Python(),
                L"-c \"import sys; print(sys.argv[1:])\" " + Quote(folder.wstring() + L"\\") + L" next", {},
-               [&](const std::string& line) { handled.push_back(line); });
+               [&](std::string_view line) { handled.emplace_back(line); });
     EXPECT_EQ(handled, std::vector<std::string>{"['" + UnixPath(folder) + "', 'next']"});
 }
 
@@ -156,7 +156,7 @@ TEST(RunProcess, TheChildsExitEndsTheWaitAndWhatItLeftRunningIsEnded) {
         std::vector<std::string> handled;
         ULONGLONG start = GetTickCount64();
         DWORD exitCode = RunProcess(FixtureExe(L"fixture_linger"), L"7", {},
-                                    [&](const std::string& line) { handled.push_back(line); });
+                                    [&](std::string_view line) { handled.emplace_back(line); });
         ULONGLONG took = GetTickCount64() - start;
         SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_PID_FILE", nullptr);
         SetEnvironmentVariableW(L"GRAVELORN_TEST_LINGER_HELPERS", nullptr);
@@ -188,7 +188,7 @@ TEST(RunProcess, AChildInheritsOnlyItsOwnPipeAndInput) {
     ASSERT_TRUE(CreatePipe(reader.put(), writer.put(), &inheritable, 0));
     bool heldByChild = true;
     RunProcess(Python(), L"-c \"import time; print('up', flush=True); time.sleep(2)\"", {},
-               [&](const std::string&) {
+               [&](std::string_view) {
                    writer.reset();
                    DWORD available = 0;
                    heldByChild = PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr);
@@ -214,7 +214,7 @@ TEST(RunProcess, ALineIsOutBeforeTheChildsNextOutput) {
         "print('second' if os.path.exists(sys.argv[1]) else 'nobody saw the first')";
     std::vector<std::string> handled;
     RunProcess(Python(), L"-c \"" + FromUtf8(wait) + L"\" \"" + FromUtf8(UnixPath(seen)) + L"\"", {},
-               [&](const std::string& line) { handled.push_back(line); });
+               [&](std::string_view line) { handled.emplace_back(line); });
     EXPECT_EQ(handled, (std::vector<std::string>{"first", "second"}));
     EXPECT_TRUE(loggedFirst) << "setup.log has each line before the console does";
 }

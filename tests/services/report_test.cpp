@@ -130,10 +130,13 @@ TEST_F(ConsoleCapture, AStatusTextIsCleanedOnItsProgressLine) {
 TEST_F(ConsoleCapture, AChildsLinesAreCheckedOnceAndStayUtf8) {
     TempFolder folder;
     OpenLog((folder / L"setup.log").wstring());
-    LogChildLine("caf\xC3\xA9");
-    LogChildLine(std::string("x\0y", 3));
-    LogChildLine("progress 1 Built");
-    if (GetACP() == 1252) LogChildLine("bad: A\xE9");
+    {
+        ReportBatch batch;
+        batch.LogChildLine("caf\xC3\xA9");
+        batch.LogChildLine(std::string("x\0y", 3));
+        batch.LogChildLine("progress 1 Built");
+        if (GetACP() == 1252) batch.LogChildLine("bad: A\xE9");
+    }
     CloseLog();
     std::string printed = "caf\xC3\xA9\nx\xEF\xBF\xBDy\n progress 1 Built\n";
     std::string logged = "caf\xC3\xA9\r\nx\xEF\xBF\xBDy\r\nprogress 1 Built\r\n";

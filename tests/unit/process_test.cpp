@@ -63,9 +63,9 @@ TEST(OutputLines, SplitsAtEitherLineEndAcrossChunks) {
         OutputLines splitter;
         std::vector<std::string> lines, tail;
         for (const std::string& chunk : c.chunks)
-            splitter.Add(chunk, [&](const std::string& line) { lines.push_back(line); });
+            splitter.Add(chunk, [&](std::string_view line) { lines.emplace_back(line); });
         EXPECT_EQ(lines, c.lines);
-        splitter.Finish([&](const std::string& line) { tail.push_back(line); });
+        splitter.Finish([&](std::string_view line) { tail.emplace_back(line); });
         EXPECT_EQ(tail, c.tail.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tail});
     }
 }
@@ -83,8 +83,8 @@ TEST(OutputLines, FindsTheFirstLineEndWhereverItFallsInAWord) {
             const std::string after = lookalikes.substr(length % 5, 9);
             OutputLines splitter;
             std::vector<std::string> lines, tail;
-            splitter.Add(line + end + after, [&](const std::string& l) { lines.push_back(l); });
-            splitter.Finish([&](const std::string& l) { tail.push_back(l); });
+            splitter.Add(line + end + after, [&](std::string_view l) { lines.emplace_back(l); });
+            splitter.Finish([&](std::string_view l) { tail.emplace_back(l); });
             EXPECT_EQ(lines, std::vector<std::string>{line}) << int(end) << " after " << length << " bytes";
             EXPECT_EQ(tail, std::vector<std::string>{after}) << int(end) << " after " << length << " bytes";
         }
@@ -95,7 +95,7 @@ TEST(OutputLines, FindsTheFirstLineEndWhereverItFallsInAWord) {
 static std::vector<std::string> Split(const std::vector<std::string>& chunks) {
     OutputLines splitter;
     std::vector<std::string> lines;
-    auto keep = [&](const std::string& line) { lines.push_back(line); };
+    auto keep = [&](std::string_view line) { lines.emplace_back(line); };
     for (const std::string& chunk : chunks)
         splitter.Add(chunk, keep);
     splitter.Finish(keep);
