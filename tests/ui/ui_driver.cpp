@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstdint>
 
 using Microsoft::WRL::ComPtr;
 
@@ -152,34 +153,29 @@ void MessageBoxWindow::Press(int buttonId) const {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed open";
 }
 
-// Real keys go to the active window: the box is clicked until it is the one, and a key that reached
-// no window (the box still moved or the X server still mapped it) is pressed again.
+// Real keys go where the X server's focus is. The tests' display has no window manager, so a click
+// moves no X focus, and Wine's own request for it carries an estimated time that the server may
+// take for a stale one: Enter then went to the window the box had disabled. The box gets the X
+// focus as a click-to-focus manager would give it.
 void MessageBoxWindow::PressEnter() const {
-    for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
-        RECT text{};
-        GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
-        MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
-        RunUnix({"xdotool", "click", "1"});
-        Poll([&] { return !IsWindow(box) || GetForegroundWindow() == box; }, 5);
-        PressKey("Return");
-        if (Poll([&] { return !IsWindow(box); }, 20)) return;
-    }
+    RECT text{};
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+    MovePointer((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    RunUnix({"xdotool", "click", "1"});
+    if (auto window = reinterpret_cast<std::uintptr_t>(GetPropW(box, L"__wine_x11_whole_window")))
+        RunUnix({"xdotool", "windowfocus", std::to_string(window)});
+    PressKey("Return");
+    if (Poll([&] { return !IsWindow(box); }, 60)) return;
     HWND foreground = GetForegroundWindow();
     wchar_t name[64] = {};
     GetClassNameW(foreground, name, 64);
-    DWORD_PTR ignored = 0;
-    const bool answers = SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
     GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &thread);
-    wchar_t focus[64] = {};
-    GetClassNameW(thread.hwndFocus, focus, 64);
-    EXPECT_FALSE(IsWindow(box)) << "Enter left the box open; the foreground window was "
-                                << (foreground == box ? std::string("the box") : ToUtf8(name))
-                                << ", the box's thread " << (answers ? "answers" : "doesn't answer")
-                                << " messages, its focus is on " << ToUtf8(focus) << " "
-                                << GetDlgCtrlID(thread.hwndFocus) << ", its active window is "
-                                << (thread.hwndActive == box ? "the box" : "another");
+    ADD_FAILURE() << "Enter left the box open; the foreground window was "
+                  << (foreground == box ? std::string("the box") : ToUtf8(name))
+                  << ", the focus of its thread " << GetDlgCtrlID(thread.hwndFocus) << "; then"
+                  << WhatTheWindowsShow();
 }
 
 static std::wstring WindowText(HWND window, UINT milliseconds = 10000) {
