@@ -103,10 +103,12 @@ TEST(FullDrive, ADownloadThatRunsOutOfRoomSaysTheDriveIsFull) {
     EXPECT_EQ(run.exitCode, 1u);
     std::vector<std::string> lines = SplitLines(run.output);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(),
-              "The drive T: is full: Setup couldn't write T:\\full-download\\tools\\Git.zip. Free "
-              "up some space there and try again.")
-        << run.output;
+    // The downloads run side by side: whichever archive met the full drive first is the one named.
+    std::vector<std::string> named;
+    for (const char* tool : {"Git", "Clang", "CMake", "Ninja", "Python"})
+        named.push_back(std::string("The drive T: is full: Setup couldn't write T:\\full-download\\tools\\") +
+                        tool + ".zip. Free up some space there and try again.");
+    EXPECT_NE(std::find(named.begin(), named.end(), lines.back()), named.end()) << run.output;
     Clear(install);
 }
 
